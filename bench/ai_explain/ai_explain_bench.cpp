@@ -1,10 +1,10 @@
 // Commit explanations, each side alternated with its bare counterpart in one run:
 //   BM_LoadSaved  1,000 "ai_load_saved_commit_report" calls through the real bridge program
 //                 (HTTP on one kept-alive connection, dispatcher, core) for a saved report,
-//                 against 1,000 AppCore::ai_load_saved_commit_report calls in this process on
+//                 against 1,000 Assistant::ai_load_saved_commit_report calls in this process on
 //                 the same repository. Goal: at most 1 ms added per call (the commit details
 //                 panel asks on every selection).
-//   BM_Explain    20 regenerated explanations through AppCore::ai_explain_commit, the fake
+//   BM_Explain    20 regenerated explanations through Assistant::ai_explain_commit, the fake
 //                 cloud answering at once, against 20 CloudSync::explain_commit calls with
 //                 the same messages. Goal: at most 30 ms added per call (facts, redaction,
 //                 reading the answer, the usage row and the save).
@@ -21,6 +21,8 @@
 #include "fakes/cloud_server.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"
@@ -78,7 +80,7 @@ struct Fixture {
     if (auto written = core->cloud().write_setting("cloud", "sessionExpiresAt", "2099-01-01T00:00:00Z");
         !written)
       throw std::runtime_error(written.error().fmt_display());
-    if (auto given = core->ai_feature_consent_set("explain-commit",
+    if (auto given = core->assistant().ai_feature_consent_set("explain-commit",
                                                   vnt::ai_gateway::ProviderKind::VantorelHosted,
                                                   vnt::ai_gateway::DataClass::Class1RepoMetadata,
                                                   true, true);
@@ -122,7 +124,7 @@ void BM_LoadSaved(benchmark::State& state) {
       state,
       [&] {
         for (int i = 0; i < kLoads; ++i) {
-          auto saved = f.core->ai_load_saved_commit_report(f.core_id, f.oid);
+          auto saved = f.core->assistant().ai_load_saved_commit_report(f.core_id, f.oid);
           ok = ok && saved && *saved;
         }
       },
@@ -151,7 +153,7 @@ void BM_Explain(benchmark::State& state) {
       },
       [&] {
         for (int i = 0; i < kExplains; ++i)
-          if (!f.core->ai_explain_commit(f.core_id, f.oid, true, std::nullopt)) return false;
+          if (!f.core->assistant().ai_explain_commit(f.core_id, f.oid, true, std::nullopt)) return false;
         return ok;
       });
 }

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/log/log.h"
 
 extern char** environ;

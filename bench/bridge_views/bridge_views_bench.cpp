@@ -6,7 +6,7 @@
 //   BM_LogPage        "repository_log" of 100 commits at offset 1,000 of a 10,000-commit
 //                     history, against the bare `git log` the core runs for that page.
 //   BM_OperationPlan  "operation_plan" of a "branch-create" on the 6-file repository, against
-//                     AppCore::operation_plan of the same request in this process (its own
+//                     Operations::operation_plan of the same request in this process (its own
 //                     app.db): what the bridge and the dispatcher add. Goal: under 2 ms.
 // The status is asked once before timing, as the page asks it on opening a repository; the
 // iterations are the refreshes that follow. Run pinned to one core (taskset) on a quiet
@@ -23,6 +23,8 @@
 
 #include "bridge_session.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/git-native-adapter/log.h"
@@ -163,7 +165,7 @@ void BM_OperationPlan(benchmark::State& state) {
         request.type = vnt::OperationType::BranchCreate;
         request.intent = "create " + name;
         request.parameters = std::map<std::string, std::string>{{"name", name}};
-        if (!f.core->operation_plan(request)) throw std::runtime_error("planning failed");
+        if (!f.core->operations().operation_plan(request)) throw std::runtime_error("planning failed");
       },
       [&] {
         return f.call("operation_plan",

@@ -3,7 +3,7 @@
 // its bare deletions:
 //   bare   per repository, one transaction of its 5 row deletions through SQLite's C
 //          interface, then the removal of their 5 folders, nothing else
-//   ours   AppCore::capsule_retention_sweep (listings, reference checks, flight-event
+//   ours   Recovery::capsule_retention_sweep (listings, reference checks, flight-event
 //          unlinks, orphan pruning and the notification included)
 // Before each side the expired capsules are put back, outside the timing. Goal: at most 1.2x.
 #include <benchmark/benchmark.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -146,7 +148,7 @@ void BM_Sweep(benchmark::State& state) {
         }
       },
       [&] {
-        (*core)->capsule_retention_sweep();
+        (*core)->recovery().capsule_retention_sweep();
         return true;
       },
       [&] { f.insert_capsules(/*expired_ones=*/true); });

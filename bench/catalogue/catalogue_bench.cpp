@@ -1,6 +1,6 @@
 // "catalogue_list" over 100 catalogued repositories, each with an "origin" remote:
 //   BM_RawRemoteListing   100 bare `git remote -v` children, one per repository folder
-//   BM_CatalogueList      AppCore::catalogue_list with the system Git (remotes unchanged, so
+//   BM_CatalogueList      Repositories::catalogue_list with the system Git (remotes unchanged, so
 //                         nothing is written back)
 #include <filesystem>
 #include <memory>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 
@@ -45,7 +47,7 @@ struct Fixture {
     if (!built) throw std::runtime_error(built.error().fmt_display());
     core = std::move(*built);
     for (const fs::path& repo : repositories) {
-      auto added = core->catalogue_add(repo.string());
+      auto added = core->repositories().catalogue_add(repo.string());
       if (!added) throw std::runtime_error(added.error().fmt_display());
     }
   }
@@ -79,7 +81,7 @@ void BM_CatalogueList(benchmark::State& state) {
   Fixture& f = fixture();
   CpuCounter cpu;
   for (auto _ : state) {
-    auto listed = f.core->catalogue_list();
+    auto listed = f.core->repositories().catalogue_list();
     if (!listed || listed->size() != kRepositories) {
       state.SkipWithError("the catalogue did not list every repository");
       return;

@@ -20,6 +20,7 @@
 
 #include "fakes/cloud_server.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/cloud_account.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/bridge_client.h"
 #include "vantorel/bench/core.h"
@@ -86,10 +87,10 @@ struct Fixture : Peers {
     options.cloud_endpoint = std::make_shared<const vnt::cloud::CloudEndpoint>(server.endpoint());
     core = vnt::bench::constructed_core(folder.path() / "vantorel" / "app.db", std::move(options));
     answer_one_sign_in();
-    if (!core->cloud_sign_in_start("attempt-1", "Desk") ||
-        !core->cloud_sign_in_poll("attempt-1", "dc-1", "Desk"))
+    if (!core->cloud().start_sign_in("attempt-1", "Desk") ||
+        !core->cloud().poll_sign_in("attempt-1", "dc-1", "Desk"))
       throw std::runtime_error("the direct sign-in failed");
-    auto account = core->cloud_account();
+    auto account = core->cloud().cloud_account();
     if (!account || !*account) throw std::runtime_error("the direct core is not signed in");
     if (call("cloud_account").dump() != (*account)->dump())
       throw std::runtime_error("the program and the core see different accounts");
@@ -122,7 +123,7 @@ void BM_CloudAccount(benchmark::State& state) {
       state,
       [&] {
         for (int i = 0; i < kAccountCalls; ++i) {
-          auto account = f.core->cloud_account();
+          auto account = f.core->cloud().cloud_account();
           ok = ok && account && *account;
         }
       },
@@ -158,12 +159,12 @@ void BM_CloudStatus(benchmark::State& state) {
   statuses_against_direct(state, [] { return text_of(fixture().call("cloud_status"), "state"); });
 }
 
-// Where BM_CloudStatus's difference lies: AppCore::cloud_status in this process, whose flush
+// Where BM_CloudStatus's difference lies: CloudAccount::cloud_status in this process, whose flush
 // of the (empty) audit queue reads the stored session and the audit key first, against
 // CloudSync::status alone. No goal of its own.
 void BM_CloudStatusInProcess(benchmark::State& state) {
   statuses_against_direct(state, [] {
-    auto status = fixture().core->cloud_status();
+    auto status = fixture().core->cloud_account().cloud_status();
     return status ? text_of(*status, "state") : std::string();
   });
 }

@@ -71,7 +71,8 @@ Fixture& fixture() {
 
 vnt::repair_engine::RepairStore repair_store(const Fixture& f) {
   vnt::repair_engine::evidence::CollectOptions options;
-  options.list_processes = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+  using Listing = std::vector<vnt::repair_engine::evidence::ProcessEntry>;
+  options.list_processes = [] { return std::optional<Listing>(Listing{}); };
   return vnt::repair_engine::RepairStore(f.db, options);
 }
 

@@ -4,7 +4,7 @@
 //                        checks, probes, preview, policies, the journal's reservation),
 //                        against its probes: the Git children of one planning, recorded once
 //                        and replayed bare. Goal: at most 1.2x.
-//   BM_ExecuteOperation  AppCore::operation_execute of that plan (claim, re-plan and compare,
+//   BM_ExecuteOperation  Operations::operation_execute of that plan (claim, re-plan and compare,
 //                        preconditions, state hashes, the step, postconditions, journal and
 //                        flight event), against its one step, `git branch NAME`, started
 //                        bare. Goal: at most 1.25x. Each plan is made, and each bare branch
@@ -15,12 +15,12 @@
 //                        its files, so every status there (which takes no optional lock and
 //                        so never refreshes it) hashes all 10,000 files again: about three
 //                        times the status a repository in use costs.
-//   BM_CommitAudited     AppCore::operation_execute_direct of a commit with the policy audit
+//   BM_CommitAudited     Operations::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
 //                        commit with no sink. Goal: at most 1.05x. Each change is staged
 //                        outside the timing.
-//   BM_FlightList        AppCore::flight_list of the 100 newest of 500 events, against the
+//   BM_FlightList        Recovery::flight_list of the 100 newest of 500 events, against the
 //                        same SELECT through SQLite's C interface, every column read. Goal:
 //                        at most 1.2x.
 #include <sqlite3.h>
@@ -36,11 +36,14 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
-#include "vantorel/cloud-sync/cloud-sync.h"
-#include "vantorel/credentials/memory_access.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/catalogue.h"
+#include "vantorel/cloud-sync/cloud-sync.h"
+#include "vantorel/credentials/memory_access.h"
 #include "vantorel/git-domain/time.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -157,7 +160,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
   vnt::bench::alternate(
       state, [&] { git(f.repo, {"branch", bare_branch}); },
       [&] {
-        auto executed = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto executed = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         if (!executed)
           std::fprintf(stderr, "execution refused: %s\n", executed.error().fmt_display().c_str());
         else if (executed->status != vnt::OperationStatus::Succeeded)
@@ -175,7 +178,7 @@ void execute_against_branch(benchmark::State& state, Fixture& f) {
         }
         ++n;
         bare_branch = "bare-" + std::to_string(n);
-        auto planned = f.core->operation_plan(f.plan_request("run-" + std::to_string(n)));
+        auto planned = f.core->operations().operation_plan(f.plan_request("run-" + std::to_string(n)));
         if (!planned) throw std::runtime_error(planned.error().fmt_display());
         operation_id = planned->operation_id.value_or("");
       });
@@ -200,7 +203,7 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   recording.git_executable = recorder.program();
   warm_up(f, recording, recorder);
   static int n = 0;
-  auto planned = f.core->operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
+  auto planned = f.core->operations().operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
   if (!planned) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -218,11 +221,11 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
       [&] {
-        auto run = f.core->operation_execute({operation_id, vnt::now_utc_text()});
+        auto run = f.core->operations().operation_execute({operation_id, vnt::now_utc_text()});
         return run && run->status == vnt::OperationStatus::Succeeded;
       },
       [&] {
-        auto next = f.core->operation_plan(f.plan_request("traced-" + std::to_string(++n)));
+        auto next = f.core->operations().operation_plan(f.plan_request("traced-" + std::to_string(++n)));
         if (!next) throw std::runtime_error(next.error().fmt_display());
         operation_id = next->operation_id.value_or("");
       });
@@ -276,7 +279,7 @@ void BM_CommitAudited(benchmark::State& state) {
     request.type = vnt::OperationType::Commit;
     request.intent = "commit " + std::to_string(n);
     request.parameters = std::map<std::string, std::string>{{"message", request.intent}};
-    auto done = f.core->operation_execute_direct(request);
+    auto done = f.core->operations().operation_execute_direct(request);
     return done && done->status == vnt::OperationStatus::Succeeded;
   };
   vnt::bench::alternate(
@@ -325,7 +328,7 @@ void BM_FlightList(benchmark::State& state) {
         sqlite3_reset(select);
       },
       [&] {
-        auto listed = f.core->flight_list(f.repo_id, 100);
+        auto listed = f.core->recovery().flight_list(f.repo_id, 100);
         return listed && listed->size() == 100;
       });
   benchmark::DoNotOptimize(bytes);

@@ -7,12 +7,12 @@
 //                    while its provider is down (its port refuses), answered from the response
 //                    cache, against providers::pull_requests called directly with the same
 //                    refused connect and the same cache read. Goal: at most 2 ms added per call.
-//   BM_PullRequestsGateway  AppCore::provider_prs of a repository linked through a cloud-held
-//                    connection, the gateway's five pages of 12 answered at once by the fake
-//                    cloud, against the same five GETs sent bare through the cloud transport
-//                    with the same token. A core in this process, its secrets in memory: each
-//                    gateway frame reads the stored session, and the desktop's secret store
-//                    would add its own round trips to one side only. Goal: ratio at most 1.2.
+//   BM_PullRequestsGateway  ProviderCommands::provider_prs of a repository linked through a
+//                    cloud-held connection, the gateway's five pages of 12 answered at once by
+//                    the fake cloud, against the same five GETs sent bare through the cloud
+//                    transport with the same token. A core in this process, its secrets in
+//                    memory: each gateway frame reads the stored session, and the desktop's
+//                    secret store would add its own round trips to one side only. Goal: ratio at most 1.2.
 // Run pinned to one core (taskset) on a quiet machine; the load at the time belongs with the
 // figures.
 #include <httplib.h>
@@ -27,7 +27,9 @@
 #include "fakes/cloud_server.h"
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/bench/bridge_client.h"
@@ -271,7 +273,7 @@ struct GatewayFixture {
     c.created_at = c.updated_at = "2026-01-01T00:00:00Z";
     if (!core->provider_service().connection_store().reconcile_gateway_connection(c, "acct-1"))
       throw std::runtime_error("the gateway connection could not be stored");
-    auto added = core->catalogue_add(repo.root().string());
+    auto added = core->repositories().catalogue_add(repo.root().string());
     if (!added) throw std::runtime_error(added.error().fmt_display());
     id = added->id;
     if (!core->provider_service().link_store().upsert_repository_link(
@@ -310,7 +312,7 @@ void BM_PullRequestsGateway(benchmark::State& state) {
         }
       },
       [&] {
-        auto listed = f.core->provider_prs(f.id);
+        auto listed = f.core->provider_commands().provider_prs(f.id);
         // Five pages read, the listing ended by the last one: no bound was reached.
         return listed && listed->pull_requests.size() == 12 * kGatewayPages &&
                listed->warnings.empty();

@@ -1,9 +1,9 @@
 // The provisioning jobs, from the start command to the job's last "provisioning-progress"
 // event, each alternated with the bare program doing the same work:
-//   BM_CloneJob      AppCore::clone_repository_start of a local repository of 5,000 files in
+//   BM_CloneJob      Provisioning::clone_repository_start of a local repository of 5,000 files in
 //                    500 commits (clone, checks and the catalogue entry), against
 //                    `git clone --no-hardlinks` of the same source. Goal: at most 1.05x.
-//   BM_DiscoverJob   AppCore::discover_repositories_start over 20,000 folders holding 200
+//   BM_DiscoverJob   Provisioning::discover_repositories_start over 20,000 folders holding 200
 //                    repositories, against `find ROOT -maxdepth 7 -name .git`. Goal: at most
 //                    1.1x.
 #include <unistd.h>
@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/catalogue.h"
@@ -122,7 +125,7 @@ void BM_CloneJob(benchmark::State& state) {
     request.url = f.source.string();
     request.parent_directory = parent.string();
     request.directory_name = "counted";
-    auto job = counting->clone_repository_start(request);
+    auto job = counting->provisioning().clone_repository_start(request);
     const bool done = job && f.sink->wait_for(*job);
     counting.reset();
     const auto children = recorder.take();
@@ -144,7 +147,7 @@ void BM_CloneJob(benchmark::State& state) {
         request.url = f.source.string();
         request.parent_directory = parent.string();
         request.directory_name = name;
-        auto job = f.core->clone_repository_start(request);
+        auto job = f.core->provisioning().clone_repository_start(request);
         if (!job) std::fprintf(stderr, "clone refused: %s\n", job.error().fmt_display().c_str());
         return job && f.sink->wait_for(*job);
       },
@@ -176,7 +179,7 @@ void BM_DiscoverJob(benchmark::State& state) {
       [&] {
         vnt::core::DiscoverJobRequest request;
         request.root = f.tree.string();
-        auto job = f.core->discover_repositories_start(request);
+        auto job = f.core->provisioning().discover_repositories_start(request);
         return job && f.sink->wait_for(*job);
       });
 }

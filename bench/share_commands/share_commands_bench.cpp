@@ -1,8 +1,9 @@
 // What the shell and the bridge add to a sharing command, alternating in one run:
 //   BM_ShareGet           "share_get" through the bridge program (one kept-alive connection,
-//                         signed in through the fake cloud) against AppCore::share_get and its
-//                         page form, called directly on a core of the same build reaching the
-//                         same fake; goal: under 1 ms of overhead per call at the median.
+//                         signed in through the fake cloud) against
+//                         ShareServiceClient::get_share and its page form, called directly on a
+//                         core of the same build reaching the same fake; goal: under 1 ms of
+//                         overhead per call at the median.
 //   BM_ShareTreePage500   a first page of 500 entries of a 100,000-entry folder through the
 //                         bridge against share::list_share_tree_children on the same
 //                         repository in process; goal: under 2 ms added at the median.
@@ -21,6 +22,8 @@
 #include "fakes/share_documents.h"
 #include "provider_bridge.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/app-store/app-store.h"
 #include "vantorel/bench/bench_support.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -114,7 +117,7 @@ void BM_ShareGet(benchmark::State& state) {
   bench::alternate(
       state,
       [&] {
-        auto detail = world.core->share_get("o1", "s1");
+        auto detail = world.core->share_client().get_share("o1", "s1");
         direct_ok = direct_ok && detail;
         if (detail) benchmark::DoNotOptimize(share::to_ipc_json(*detail));
       },

@@ -1,5 +1,5 @@
 // What the shell adds to a command's own work:
-//   BM_BareSettingsGet        AppCore::settings_get and its JSON text, called directly
+//   BM_BareSettingsGet        Settings::settings_get and its JSON text, called directly
 //   BM_DispatchCorePing       "core_ping" through Dispatcher::invoke (answered in place)
 //   BM_DispatchSettingsGet    "settings_get" through Dispatcher::invoke (answered on the pool)
 //   BM_BridgeCorePing         "core_ping" through the bridge program, one kept-alive connection
@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "bridge_session.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/log/log.h"
 #include "vantorel/shell/shell.h"
 #include "vantorel/testing/testing.h"
@@ -65,7 +66,7 @@ void dispatch(benchmark::State& state, const char* command) {
 void BM_BareSettingsGet(benchmark::State& state) {
   auto core = shell_fixture().shell->state->core();
   for (auto _ : state) {
-    auto settings = core->settings_get();
+    auto settings = core->settings().settings_get();
     if (!settings) state.SkipWithError("settings_get failed");
     std::string text = settings->dump();
     benchmark::DoNotOptimize(text);

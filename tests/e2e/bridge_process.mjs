@@ -81,13 +81,16 @@ export async function startBridge(program, args = [], env = {}) {
       child.on('exit', resolve);
     });
     rmSync(root, { recursive: true, force: true });
+    // A bridge that crashed or failed a check on its way out (a sanitizer's report at exit
+    // under scripts/sanitize) fails the scenario; its standard error says why.
+    if (child.exitCode !== 0) throw new Error(`the bridge ended with ${child.exitCode ?? child.signalCode}`);
   };
   try {
     const { url, token } = await until(
       () => existsSync(announce) && JSON.parse(readFileSync(announce, 'utf8')), 'the bridge');
     return { url, token, root, stop };
   } catch (error) {
-    await stop();
+    await stop().catch(() => {});
     throw error;
   }
 }

@@ -34,7 +34,13 @@ try {
   const reply = await (await call('settings_write', '{}')).json();
   assert.deepEqual(reply, {
     ok: false,
-    error: 'invalid args `patch` for command `settings_write`: command settings_write missing required key patch',
+    error: {
+      code: 'VNT-OPERATION-0002',
+      recommendedAction: 'Correct the input and retry.',
+      summary: 'The request was invalid.',
+      whatHappened: 'invalid args `patch` for command `settings_write`: command settings_write missing required key patch',
+      whatRemainsSafe: 'Nothing was executed.',
+    },
   });
 
   browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
@@ -72,3 +78,5 @@ try {
   });
   rmSync(root, { recursive: true, force: true });
 }
+// A bridge that crashed or failed a check on its way out fails the test.
+assert.equal(bridge.exitCode, 0, `the bridge ended with ${bridge.exitCode ?? bridge.signalCode}`);

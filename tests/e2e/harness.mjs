@@ -84,8 +84,11 @@ exec dbus-run-session --config-file="$VNT_KEYRING_ROOT/bus.conf" -- sh -c '
     ...bridge,
     opened: () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter((line) => line !== '') : []),
     stop: async () => {
-      await bridge.stop();
-      rmSync(keyring, { recursive: true, force: true });
+      try {
+        await bridge.stop();
+      } finally {
+        rmSync(keyring, { recursive: true, force: true });
+      }
     },
   };
 }
@@ -155,9 +158,11 @@ export async function fakeServices(program = process.env.VNT_FAKE_SERVICES) {
       ['--update-manifest', url('release', manifestPath), '--update-ca', ca, '--update-pubkey', publicKeyFile],
     serviceArgs: () => ['--cloud-connect-to', String(services.cloud), '--cloud-ca', ca,
       '--provider-connect-to', String(services.provider), '--provider-ca', ca],
+    // Fake services that crashed or failed a check on their way out fail the scenario.
     stop: async () => {
       child.stdin.end();
-      await ended;
+      const code = await ended;
+      if (code !== 0) throw new Error(`vnt_fake_services ended with ${code ?? child.signalCode}`);
     },
   };
 }

@@ -4,8 +4,9 @@
     tests/layers/check_layers_test.py [repository root]
 
 Component `core` has a facade split by concern: core.h includes its part records.h, records.h
-includes the internal detail.h, and table.h is a header the facade does not include. `app`
-links `core`; `low` is linked by `core` and so lies below it."""
+includes the internal detail.h, named.h is a part the facade names without including it, and
+table.h is a header the facade neither includes nor names. `app` links `core`; `low` is linked
+by `core` and so lies below it."""
 import os
 import subprocess
 import sys
@@ -22,11 +23,13 @@ TREE = {
     "components/low/src/low.cpp": '#include "vantorel/low/low.h"\n',
     "components/core/CMakeLists.txt": "vnt_component(core DEPS vnt::low)\n",
     "components/core/include/vantorel/core/core.h":
-        '#pragma once\n#include "vantorel/core/records.h"\n#include "vantorel/low/low.h"\n',
+        '#pragma once\n#include "vantorel/core/records.h"\n#include "vantorel/low/low.h"\n'
+        "// Callers include vantorel/core/named.h beside this facade.\n",
     "components/core/include/vantorel/core/records.h":
         '#pragma once\n#include "vantorel/core/detail.h"\n',
     "components/core/include/vantorel/core/detail.h": "#pragma once\n",
     "components/core/include/vantorel/core/table.h": "#pragma once\n",
+    "components/core/include/vantorel/core/named.h": "#pragma once\n",
     "components/core/include/vantorel/core/records_json.h": "#pragma once\n",
     "components/core/src/core.cpp": '#include "vantorel/core/table.h"\n',
     "components/other/CMakeLists.txt": "vnt_component(other)\n",
@@ -60,6 +63,7 @@ class FacadeParts(unittest.TestCase):
             # (include of app's file, passes, what the refusal names)
             ("vantorel/core/core.h", True, ""),
             ("vantorel/core/records.h", True, ""),  # a part: the facade includes it
+            ("vantorel/core/named.h", True, ""),  # a part: the facade names it
             ("vantorel/core/records_json.h", True, ""),
             ("vantorel/core/table.h", False, "include only the facade"),  # not in the facade
             ("vantorel/core/detail.h", False, "include only the facade"),  # a part's own header
@@ -71,6 +75,30 @@ class FacadeParts(unittest.TestCase):
                 self.assertEqual(code, 0 if passes else 1, out)
                 if not passes:
                     self.assertIn("components/app/src/app.cpp:1:", out)
+                    self.assertIn(refusal, out)
+
+    def test_a_relative_include_is_checked_as_the_file_it_names(self):
+        cases = [
+            # (including file, include written relative to it, passes, what the refusal names)
+            ("components/low/src/low.cpp", "../../core/include/vantorel/core/core.h", False,
+             "a layer above it"),
+            ("components/app/src/app.cpp", "../../core/include/vantorel/core/core.h", True, ""),
+            ("components/app/src/app.cpp", "../../core/include/vantorel/core/table.h", False,
+             "include only the facade"),
+            ("components/app/src/app.cpp", "../../core/src/core.cpp", False,
+             "outside its include folder"),
+            ("components/app/src/app.cpp", "../../other/include/vantorel/other/other.h", False,
+             "which it does not link"),
+            ("components/core/src/core.cpp", "../include/vantorel/core/table.h", True, ""),
+        ]
+        for including, include, passes, refusal in cases:
+            with self.subTest(including=including, include=include):
+                code, out = check({"components/app/CMakeLists.txt": self.LINKS_CORE,
+                                   "components/app/src/app.cpp": "",
+                                   including: f'#include "{include}"\n'})
+                self.assertEqual(code, 0 if passes else 1, out)
+                if not passes:
+                    self.assertIn(f"{including}:1:", out)
                     self.assertIn(refusal, out)
 
     def test_a_part_of_a_layer_above_is_still_upward(self):

@@ -8,7 +8,7 @@ import { describeError } from "./errors";
 import { policyItems } from "./policies";
 import type {
   AccountOverview, AiFeatureConsent, AttentionItem, AttentionSeverity, BlameLine, Capsule, CommitDetail, CommitExplanation, CommitNode,
-  CompareSummary, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
+  CompareSummary, IndexedCommit, DiffDisplayOptions, DirectOperationRequest, EnvironmentReport, FileDiff,
   DoctorExport, ExecuteOperationRequest, FlightEvent, GitAuthenticationDiagnostics, GitAuthorIdentities, GitAuthorIdentityUpdate, FlightRecorderState, FolderPick, HealthReport, HistorySnapshotPage, IdentitySnapshot,
   IntentResolution, IntentSummary, LfsStatus, LostWorkCandidate, MaintenanceTask, OperationPreview, OperationRecord, PlanOperationRequest,
   Policy, PrCommentsPage, ProductAccount, ProviderBrowserFlow, ProviderBrowserPoll, ProviderConnection, ProviderConnectionTest, ProviderLink,
@@ -230,6 +230,7 @@ export class CoreClient {
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
     this.call<BlameLine[]>("getFileBlame", { repoId, rawPath: path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
   compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef }).then(withBytePaths);
+  searchHistory = (repoId: string, query: string) => this.call<IndexedCommit[]>("searchHistory", { repoId, query });
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: DiffDisplayOptions) =>
     this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, rawPath: path, displayOptions }).then(withBytePaths);
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };

@@ -35,6 +35,7 @@ getCommit repository_show repoId oid
 getCommitFileDiff repository_commit_file_diff repoId oid rawPath displayOptions=null
 getFileBlame history_blame repoId rawPath revision=null startLine=null endLine=null
 compareRefs repository_compare repoId baseRef headRef
+searchHistory history_search repoId query
 getComparisonDiff repository_compare_diff repoId baseRef headRef rawPath displayOptions=null
 fetchRepository repository_fetch repoId
 testRemoteAccess repository_test_remote repoId remote

@@ -46,6 +46,7 @@ export const COMMANDS = {
   getCommitFileDiff: row("repository_commit_file_diff", "repoId", "oid", "rawPath", ["displayOptions", null]),
   getFileBlame: row("history_blame", "repoId", "rawPath", ["revision", null], ["startLine", null], ["endLine", null]),
   compareRefs: row("repository_compare", "repoId", "baseRef", "headRef"),
+  searchHistory: row("history_search", "repoId", "query"),
   getComparisonDiff: row("repository_compare_diff", "repoId", "baseRef", "headRef", "rawPath", ["displayOptions", null]),
   fetchRepository: row("repository_fetch", "repoId"),
   testRemoteAccess: row("repository_test_remote", "repoId", "remote"),

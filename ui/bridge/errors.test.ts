@@ -17,14 +17,35 @@ describe("describeError", () => {
 
   it("joins the parts, the what-happened text once when it repeats the summary", () => {
     expect(describeError({ code: "VNT-X-0001", summary: "S", whatHappened: "S", whatRemainsSafe: " Safe. ", recommendedAction: "Do." }))
-      .toEqual({ code: "VNT-X-0001", display: "VNT-X-0001: S Safe. Do." });
+      .toEqual({ code: "VNT-X-0001", display: "VNT-X-0001: S. Safe. Do." });
     expect(errorText({ summary: "", whatHappened: "W" }, "fallback")).toBe("W");
   });
 
   it("accepts snake_case keys, camelCase winning", () => {
     expect(errorText({ summary: "S", what_happened: "snake", what_remains_safe: "safe", recommended_action: "act" }))
-      .toBe("S snake safe act");
-    expect(errorText({ summary: "S", whatHappened: "camel", what_happened: "snake" })).toBe("S camel");
+      .toBe("S. snake. safe. act");
+    expect(errorText({ summary: "S", whatHappened: "camel", what_happened: "snake" })).toBe("S. camel");
+  });
+
+  it("ends a bare clause before the next sentence, and never twice", () => {
+    expect(errorText({ code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+      whatHappened: "mode must be merge, rebase or ff-only", whatRemainsSafe: "Nothing was executed.", recommendedAction: "Correct the input and retry." }))
+      .toBe("VNT-OPERATION-0002: The request was invalid. mode must be merge, rebase or ff-only. Nothing was executed. Correct the input and retry.");
+    expect(errorText({ summary: "Unavailable…", whatHappened: "Gone!" })).toBe("Unavailable… Gone!");
+  });
+
+  it("shows a refused argument in its four parts, with the command and the argument named", () => {
+    const refused = {
+      code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+      whatHappened: "invalid args `repoId` for command `repository_status`: command repository_status missing required key repoId",
+      whatRemainsSafe: "Nothing was executed.", recommendedAction: "Correct the input and retry.",
+    };
+    expect(describeError(refused)).toEqual({
+      code: "VNT-OPERATION-0002",
+      display: "VNT-OPERATION-0002: The request was invalid. invalid args `repoId` for command `repository_status`: "
+        + "command repository_status missing required key repoId. Nothing was executed. Correct the input and retry.",
+    });
+    expect(errorEnvelopeFields(refused).whatHappened).toBe(refused.whatHappened);
   });
 
   it("reads the envelope of an error object's message", () => {

@@ -97,6 +97,11 @@ function envelopeTexts(envelope: Loose | undefined) {
 
 const CODE_IN_TEXT = /\bVNT-[A-Z]+(?:-[A-Z]+)*-\d{4}\b/;
 
+// A part followed by another ends its sentence: the back end writes some causes as bare
+// clauses ("… fetch the remote first"), which would otherwise run into the next sentence.
+const endsSentence = (part: string, at: number, all: readonly string[]) =>
+  at === all.length - 1 || /[.!?…:]$/.test(part) ? part : `${part}.`;
+
 export function describeError(error: unknown, fallback = DEFAULT_ERROR_TEXT): DescribedError {
   const fields = envelopeTexts(readErrorEnvelope(error));
   const message = messageOf(error).trim();
@@ -108,7 +113,7 @@ export function describeError(error: unknown, fallback = DEFAULT_ERROR_TEXT): De
   if (fields.whatHappened && fields.whatHappened !== fields.summary) parts.push(fields.whatHappened);
   if (fields.whatRemainsSafe) parts.push(fields.whatRemainsSafe);
   if (fields.recommendedAction) parts.push(fields.recommendedAction);
-  const display = parts.join(" ");
+  const display = parts.map(endsSentence).join(" ");
   return { code, display: display === "" ? fallback : display };
 }
 

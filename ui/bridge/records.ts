@@ -473,6 +473,17 @@ export interface ChangedFile {
 }
 
 // Two commits compared from their merge base to the head.
+// One commit the history search found in the repository's commit index: its id, author, subject,
+// first body line and author date (ISO 8601 with the author's offset).
+export interface IndexedCommit {
+  oid: string;
+  authorName: string;
+  authorEmail: string;
+  subject: string;
+  message: string;
+  date: string;
+}
+
 export interface CompareSummary {
   baseRef: string;
   headRef: string;

@@ -26,8 +26,12 @@ export function StatusBar() {
   const active = useActiveRepository();
   const activeId = active?.id ?? "";
   const checkpoints = useAppData((s) => checkpointCount(s, activeId));
+  const listRead = useAppData((s) => !!s.capsulesReadByRepo[activeId]);
+  useEffect(() => {
+    if (activeId && !listRead) void appDataStore.getState().loadCapsules(client, activeId);
+  }, [client, activeId, listRead]);
   const safeMode = useAppData((s) => safeModeState(s, activeId));
-  const healthError = useAppData((s) => s.healthReadByRepo[activeId]?.error ?? null);
+  const healthError = useAppData((s) => s.capsulesReadByRepo[activeId]?.error ?? null);
   const catalogueError = useAppData((s) => s.catalogueError);
   const expert = useNavigation((s) => s.expertMode);
   // Unread or failed, the report says nothing: no count and no Safe Mode state are made up.

@@ -1,10 +1,8 @@
 // What the title bar's repository and branch switchers list, worked out from the stores.
 import type { Reference, Repository, RepositoryStatus, Workspace } from "../bridge/records";
+import { changedPathCount } from "../stores/data/status";
 
-export function changeCount(status: RepositoryStatus | undefined): number {
-  if (!status) return 0;
-  return status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length;
-}
+export const changeCount = (status: RepositoryStatus | undefined): number => changedPathCount(status);
 
 export interface SwitcherItem {
   id: string;

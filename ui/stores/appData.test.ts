@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommitNode, HealthReport, HistorySnapshotPage, RepositoryStatus } from "../bridge/records";
-import { checkpointCount, createAppDataStore, healthScanWanted, providerReadStatus, safeModeState, type AppDataState, type AppDataStore, type DataClient, type ReadSlot, type SafeModeState } from "./appData";
+import { capsuleSummary, checkpointCount, createAppDataStore, healthScanWanted, providerReadStatus, safeModeState, type AppDataState, type AppDataStore, type DataClient, type ReadSlot, type SafeModeState } from "./appData";
 import { afterBackgroundFetch, backgroundFetchDelay } from "./backgroundFetch";
 import { NAVIGATION_KEY, createNavigationStore } from "./navigation";
 import { flush, memoryStorage, scriptedClient } from "./testing";
@@ -295,7 +295,7 @@ describe("attention", () => {
     const kept = scanClient({ getStatus: () => inProgress,
       listOperations: () => [{ type: "rebase", rollbackPlan: { checkpointId: "cp-1" } }] });
     await store.getState().refreshAttention(kept.client);
-    expect(store.getState().attention[0].description).toBe("1 conflicted files. The original tip is preserved in a checkpoint.");
+    expect(store.getState().attention[0].description).toBe("1 conflicted files. The original tip is preserved in checkpoint cp-1.");
   });
 
   it("a status read that no change outdated answers the scan; a stale or failed one is read again", async () => {
@@ -352,21 +352,22 @@ describe("health", () => {
     expect(pending("getHealth")).toHaveLength(2);
     await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 8 } });
     expect(await Promise.all([first, second])).toEqual([true, true]);
-    expect(checkpointCount(store.getState(), "a")).toBe(8);
+    expect(store.getState().healthByRepo.a?.capsuleStatus.count).toBe(8);
   });
 
-  it.each<[string, string, number]>([
-    ["a capsule made after the scan counts", "1970-01-01T00:00:00Z", 2],
-    ["a scan newer than the list counts", "1970-01-01T01:00:00Z", 3],
-  ])("the checkpoint count takes the newer answer: %s", async (_name, lastScanAt, expected) => {
+  // One answer counts the capsules everywhere: the capsule list, never the report's count as
+  // old as its scan (which said 0 through the first merge's checkpoint).
+  it("the checkpoint count is the capsule list's, unknown until it is read", async () => {
     const { store } = setup();
     const { client } = scriptedClient({
-      getHealth: () => ({ status: "healthy", criticalFindings: 0, safeMode: false, lastScanAt, capsuleStatus: { count: 3 } }),
-      listCapsules: () => [{ id: "c1" }, { id: "c2" }],
+      getHealth: () => ({ status: "healthy", criticalFindings: 0, safeMode: false, lastScanAt: "1970-01-01T01:00:00Z", capsuleStatus: { count: 0 } }),
+      listCapsules: () => [{ id: "c1", createdAt: "2026-01-01T00:00:00Z", sizeBytes: 5 }, { id: "c2", createdAt: "2026-01-02T00:00:00Z", sizeBytes: 7 }],
     });
     await store.getState().loadHealth(client, "a");
+    expect(checkpointCount(store.getState(), "a")).toBeNull();
     await store.getState().loadCapsules(client, "a");
-    expect(checkpointCount(store.getState(), "a")).toBe(expected);
+    expect(checkpointCount(store.getState(), "a")).toBe(2);
+    expect(capsuleSummary(store.getState(), "a")).toEqual({ count: 2, totalSizeBytes: 12, lastCapsuleAt: "2026-01-02T00:00:00Z" });
   });
 
   it.each<[string, (client: DataClient, id: string, store: AppDataStore) => Promise<unknown>, string | null, SafeModeState]>([
@@ -375,7 +376,7 @@ describe("health", () => {
     ["scan read, Safe Mode off", (client, id, store) => store.getState().loadHealth(client, id), "off", "off"],
     ["scan read, Safe Mode on", (client, id, store) => store.getState().loadHealth(client, id), "on", "on"],
     ["no stored report", (client, id, store) => store.getState().loadCachedHealth(client, id), "none", "unknown"],
-  ])("Safe Mode and the checkpoint count: %s", async (_name, read, answer, expected) => {
+  ])("Safe Mode: %s", async (_name, read, answer, expected) => {
     const { store } = setup();
     const report = (safeMode: boolean) => ({ status: "healthy", criticalFindings: 0, safeMode, capsuleStatus: { count: 3 } });
     const { client } = scriptedClient({
@@ -384,7 +385,6 @@ describe("health", () => {
     });
     await read(client, "a", store);
     expect(safeModeState(store.getState(), "a")).toBe(expected);
-    expect(checkpointCount(store.getState(), "a")).toBe(expected === "unknown" ? null : 3);
   });
 
   // A stored-report lookup begun beside a scan, answered after it: it may have read the store

@@ -207,7 +207,7 @@ export function createAppDataStore(options: AppDataOptions): AppDataStore {
           ...(flight.actions.timelineAsked(id) ? [actions.loadFlight(client, id)] : []),
         ]);
         return failures([...first, ...await Promise.allSettled([
-          actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id),
+          actions.loadHealth(client, id), actions.loadFlightRecorderState(client, id), actions.loadCapsules(client, id),
           actions.loadRefs(client, id, { force: true }), actions.loadCommits(client, id, { force: true }),
           actions.loadReflog(client, id, { force: true }),
           ...(get().lfsByRepo[id] ? [actions.loadLfs(client, id, { force: true })] : []),
@@ -255,15 +255,23 @@ export function healthScanWanted(data: Pick<AppDataFields, "healthReadByRepo">, 
   const slot = data.healthReadByRepo[id];
   return !slot || !!slot.error || slot.value === undefined;
 }
-// The checkpoint count of the health report, when the report is known.
-// The count of the newer of two answers: the capsule list, read again when a capsule is made,
-// or the health report's, which is as old as its scan.
-export function checkpointCount(data: Pick<AppDataFields, "healthReadByRepo" | "capsulesReadByRepo">, id: string): number | null {
-  const listed = data.capsulesReadByRepo[id];
-  const scanned = data.healthReadByRepo[id];
-  const report = scanned && !scanned.error ? scanned.value : undefined;
-  if (listed && !listed.error && listed.value && listed.readAt !== null &&
-      (!report || !(Date.parse(report.lastScanAt) > listed.readAt))) return listed.value.length;
-  if (!report) return null;
-  return report.capsuleStatus?.count ?? 0;
+export interface CapsuleSummary { count: number; totalSizeBytes: number; lastCapsuleAt: string | null }
+
+// The repository's capsules and checkpoints as one answer, the capsule list, read again after
+// every change: the status bar, the doctor's overview and tabs and home count from it, never
+// from a health report, which is as old as its scan. None while the list is unread or its
+// newest read failed.
+export function capsuleSummary(data: Pick<AppDataFields, "capsulesReadByRepo">, id: string): CapsuleSummary | null {
+  return summarizeCapsules(data.capsulesReadByRepo[id]);
 }
+
+// The same of one slot, for a screen that selects the slot (a stable value) and sums it itself.
+export function summarizeCapsules(listed: AppDataFields["capsulesReadByRepo"][string] | undefined): CapsuleSummary | null {
+  if (!listed || listed.error || !listed.value) return null;
+  let lastCapsuleAt: string | null = null;
+  for (const capsule of listed.value) if (!lastCapsuleAt || capsule.createdAt > lastCapsuleAt) lastCapsuleAt = capsule.createdAt;
+  return { count: listed.value.length, totalSizeBytes: listed.value.reduce((sum, c) => sum + (c.sizeBytes ?? 0), 0), lastCapsuleAt };
+}
+
+export const checkpointCount = (data: Pick<AppDataFields, "capsulesReadByRepo">, id: string): number | null =>
+  capsuleSummary(data, id)?.count ?? null;

@@ -31,3 +31,5 @@ export * from "./ids";
 export * from "./navigation";
 export * from "./remoteChoice";
 export * from "./storage";
+export { undoTarget } from "./data/operations";
+export { changedPathCount } from "./data/status";

@@ -75,19 +75,28 @@ export function formatRelativeTime(time: string, t: Translate = english, now: nu
 // Making a date formatter costs far more than using one, and a scrolled list formats a date per
 // drawn row: one formatter per locale and style.
 const formatters = new Map<string, Intl.DateTimeFormat>();
-function dateFormatter(locale: string, style: "date" | "date-time"): Intl.DateTimeFormat {
+type DateStyle = "date" | "date-time" | "date-time-year";
+const DATE_STYLES: Readonly<Record<DateStyle, Intl.DateTimeFormatOptions>> = {
+  date: { month: "short", day: "numeric", year: "numeric" },
+  "date-time": { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" },
+  "date-time-year": { month: "short", day: "numeric", year: "numeric", hour: "numeric", minute: "2-digit" },
+};
+function dateFormatter(locale: string, style: DateStyle): Intl.DateTimeFormat {
   const key = `${style}\u0000${locale}`;
   let formatter = formatters.get(key);
   if (!formatter) {
-    formatter = new Intl.DateTimeFormat(locale, style === "date" ? { month: "short", day: "numeric", year: "numeric" }
-      : { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+    formatter = new Intl.DateTimeFormat(locale, DATE_STYLES[style]);
     formatters.set(key, formatter);
   }
   return formatter;
 }
 
-export function formatDateTime(time: string, locale: string = DEFAULT_LOCALE): string {
-  return dateFormatter(locale, "date-time").format(new Date(time));
+// A time of this year without its year ("Feb 1, 12:00 AM"); of any other year with it, so a
+// session that ends in 2099 never reads as ending next February. `now` is for tests.
+export function formatDateTime(time: string, locale: string = DEFAULT_LOCALE, now: number = Date.now()): string {
+  const date = new Date(time);
+  const style = date.getFullYear() === new Date(now).getFullYear() ? "date-time" : "date-time-year";
+  return dateFormatter(locale, style).format(date);
 }
 
 export function formatDate(time: string, locale: string = DEFAULT_LOCALE): string {
@@ -106,6 +115,18 @@ export function formatBytes(count: number): string {
   }
   const shown = value >= 100 ? String(Math.round(value)) : value.toFixed(1);
   return `${shown} ${BYTE_UNITS[unit]}`;
+}
+
+// How long something took by the times the journal kept for its start and end: one answer for
+// every screen. Those times are whole seconds; two equal ones only say "under a second", never
+// "0 ms". None when either is missing or they are out of order.
+export function formatElapsed(started: string | null | undefined, completed: string | null | undefined,
+  t: Translate = english): string | null {
+  if (!started || !completed) return null;
+  const ms = Date.parse(completed) - Date.parse(started);
+  if (!Number.isFinite(ms) || ms < 0) return null;
+  const wholeSeconds = ![started, completed].some((at) => /\.\d/.test(at));
+  return ms === 0 && wholeSeconds ? t("common.underASecond") : formatDuration(ms);
 }
 
 export function formatDuration(ms: number): string {

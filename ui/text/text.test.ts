@@ -91,11 +91,15 @@ describe("formatRelativeTime", () => {
 
 describe("dates", () => {
   // The suite runs in UTC (vitest.config.ts).
+  const in2025 = Date.parse("2025-06-01T00:00:00Z");
   it.each([
     ["2025-03-04T15:07:00Z", "Mar 4, 3:07 PM", "Mar 4, 2025"],
     ["2025-12-31T00:00:59Z", "Dec 31, 12:00 AM", "Dec 31, 2025"],
+    // Another year than the current one is named: a session ending in 2099 is not "Feb 1".
+    ["2099-02-01T00:00:00Z", "Feb 1, 2099, 12:00 AM", "Feb 1, 2099"],
+    ["2024-12-31T23:59:00Z", "Dec 31, 2024, 11:59 PM", "Dec 31, 2024"],
   ])("%s", (time, dateTime, date) => {
-    expect(formatDateTime(time)).toBe(dateTime);
+    expect(formatDateTime(time, undefined, in2025)).toBe(dateTime);
     expect(formatDate(time)).toBe(date);
   });
 });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/testing.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -133,7 +134,7 @@ TEST_F(CapsuleSweepTest, OnlyUnpinnedExpiredCapsulesNoUnfinishedOperationNeedsGo
   operation("op-live", "chk-in-flight", OperationStatus::Executing);
   operation("op-done", "chk-finished", OperationStatus::Succeeded);
 
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
 
   EXPECT_THAT(capsule_ids("repo-a"),
               ElementsAre("cap-89-days", "cap-next-second", "cap-pinned", "chk-in-flight"));
@@ -159,7 +160,7 @@ TEST_F(CapsuleSweepTest, OnlyUnpinnedExpiredCapsulesNoUnfinishedOperationNeedsGo
   // Unpinned, the old capsule goes at the next start.
   auto unpinned = checkpoints().set_pinned("repo-a", "cap-pinned", false);
   ASSERT_OK(unpinned);
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
   EXPECT_THAT(capsule_ids("repo-a"), ElementsAre("cap-89-days", "cap-next-second", "chk-in-flight"));
 }
 
@@ -175,7 +176,7 @@ TEST_F(CapsuleSweepTest, RemovalsOfSeveralRepositoriesMakeOneNotificationNamingT
   // The events that pointed at a removed capsule no longer offer a restore from it.
   linked_event("fe-linked", "repo-b", "cap-b1");
 
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
 
   const auto sent = notifications();
   ASSERT_EQ(sent.size(), 1u);
@@ -196,7 +197,7 @@ TEST_F(CapsuleSweepTest, FoldersWithoutARowAreReclaimedButNeverAnnounced) {
   folder("repo-a", "tmp-work");
   folder("repo-a", ".exports");
 
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
 
   EXPECT_FALSE(has_folder("repo-a", "cap-orphan"));
   EXPECT_FALSE(has_folder("repo-a", "chk-orphan"));
@@ -216,7 +217,7 @@ TEST_F(CapsuleSweepTest, AFailingRepositoryIsLoggedAndTheNextIsStillSwept) {
   exec("CREATE TRIGGER refuse_unlink BEFORE UPDATE ON flight_events\n"
        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
 
   EXPECT_THAT(capsule_ids("repo-b"), IsEmpty());
   const auto warnings = logged(log::Level::warn);
@@ -238,7 +239,7 @@ TEST_F(CapsuleSweepTest, AnUnreadableCatalogueSkipsTheSweep) {
   folder("repo-a", "cap-orphan");
   exec("UPDATE repositories SET json = 'not json'");
 
-  core_->capsule_retention_sweep();
+  core_->recovery().capsule_retention_sweep();
 
   EXPECT_THAT(capsule_ids("repo-a"), ElementsAre("cap-a"));
   EXPECT_TRUE(has_folder("repo-a", "cap-orphan"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
 namespace vnt::core {
@@ -23,7 +24,7 @@ class CatalogueTest : public AppCoreTest {
 
   // A repository with an "origin" remote, added to the catalogue.
   Repository add(const GitRepo& repo) {
-    auto added = core_->catalogue_add(repo.root().string());
+    auto added = core_->repositories().catalogue_add(repo.root().string());
     EXPECT_EQ(outcome(added), "ok");
     return added ? *added : Repository{};
   }
@@ -72,26 +73,26 @@ TEST_F(CatalogueTest, AddingTwiceNamesTheFirstEntryAndRemovingTwiceSucceeds) {
   const Repository first = add(repo_);
   EXPECT_EQ(first.remotes.size(), 1u);
 
-  auto again = core_->catalogue_add(repo_.root().string());
+  auto again = core_->repositories().catalogue_add(repo_.root().string());
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().code, "VNT-REPO-DISCOVERY-0002");
   ASSERT_TRUE(again.error().details);
   EXPECT_THAT(*again.error().details, HasSubstr(first.id));
 
-  auto removed = core_->catalogue_remove(first.id);
+  auto removed = core_->repositories().catalogue_remove(first.id);
   ASSERT_EQ(outcome(removed), "ok");
   EXPECT_TRUE(*removed);
-  auto twice = core_->catalogue_remove(first.id);
+  auto twice = core_->repositories().catalogue_remove(first.id);
   ASSERT_EQ(outcome(twice), "ok");
   EXPECT_FALSE(*twice);
 }
 
 TEST_F(CatalogueTest, WithoutGitTheListIsAsStoredAndAddingNeedsGit) {
   start();
-  auto listed = core_->catalogue_list();
+  auto listed = core_->repositories().catalogue_list();
   ASSERT_EQ(outcome(listed), "ok");
   EXPECT_TRUE(listed->empty());
-  EXPECT_EQ(core_->catalogue_add(repo_.root().string()).error().code, "VNT-GIT-RUNTIME-0001");
+  EXPECT_EQ(core_->repositories().catalogue_add(repo_.root().string()).error().code, "VNT-GIT-RUNTIME-0001");
 }
 
 // A remote keeps what was learned about it while its name and URLs stay; a listing that
@@ -105,7 +106,7 @@ TEST_F(CatalogueTest, LearnedStateLastsAsLongAsTheRemoteAndSurvivesAFailedListin
   // Unchanged: the refresh writes nothing (a write would be refused here).
   exec("CREATE TRIGGER frozen BEFORE UPDATE ON repositories "
        "BEGIN SELECT RAISE(ABORT, 'written'); END;");
-  auto same = core_->refresh_catalogue_remotes(id);
+  auto same = core_->repositories().refresh_catalogue_remotes(id);
   ASSERT_EQ(outcome(same), "ok");
   EXPECT_EQ(same->remotes.at(0).default_branch, "trunk");
   EXPECT_EQ(same->remotes.at(0).auth_state, RemoteAuthState::Ok);
@@ -113,7 +114,7 @@ TEST_F(CatalogueTest, LearnedStateLastsAsLongAsTheRemoteAndSurvivesAFailedListin
 
   // Another push URL is another remote: it starts again from the listing.
   repo_.git({"remote", "set-url", "--push", "origin", "https://example.invalid/push.git"});
-  auto changed = core_->refresh_catalogue_remotes(id);
+  auto changed = core_->repositories().refresh_catalogue_remotes(id);
   ASSERT_EQ(outcome(changed), "ok");
   const RemoteInfo& fresh = changed->remotes.at(0);
   EXPECT_EQ(fresh.push_url_redacted, "https://example.invalid/push.git");
@@ -124,7 +125,7 @@ TEST_F(CatalogueTest, LearnedStateLastsAsLongAsTheRemoteAndSurvivesAFailedListin
   learn_about_origin(id);
   const Repository before = stored(id);
   fs::remove_all(repo_.root());
-  auto listed = core_->catalogue_list();
+  auto listed = core_->repositories().catalogue_list();
   ASSERT_EQ(outcome(listed), "ok");
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ(listed->at(0), before);
@@ -172,7 +173,7 @@ TEST_F(CatalogueTest, AnOperationTeachesOnlyWhatItsFailureShows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Repository before = stored(id);
-    ASSERT_EQ(outcome(core_->record_remote_access(id, c.operation)), "ok");
+    ASSERT_EQ(outcome(core_->repositories().record_remote_access(id, c.operation)), "ok");
     const Repository after = stored(id);
     if (!c.writes) {
       EXPECT_EQ(after, before);
@@ -198,7 +199,7 @@ TEST_F(CatalogueTest, ConcurrentWritersOfOneEntryKeepEachOthersChanges) {
       remote_operation(OperationType::Push, OperationStatus::Succeeded, "origin");
 
   std::thread lister([&] {
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(outcome(core_->catalogue_list()), "ok");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(outcome(core_->repositories().catalogue_list()), "ok");
   });
   std::thread monitor([&] {
     for (int i = 0; i < 20; ++i) {
@@ -207,7 +208,7 @@ TEST_F(CatalogueTest, ConcurrentWritersOfOneEntryKeepEachOthersChanges) {
                 "ok");
     }
   });
-  ASSERT_EQ(outcome(core_->record_remote_access(id, pushed)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().record_remote_access(id, pushed)), "ok");
   lister.join();
   monitor.join();
 
@@ -230,7 +231,7 @@ class SubmoduleCatalogueTest : public CatalogueTest {
   }
 
   Result<Repository> open(std::string_view path) {
-    return core_->catalogue_open_submodule(path, parent_id_);
+    return core_->repositories().catalogue_open_submodule(path, parent_id_);
   }
 
   GitRepo library_;
@@ -253,7 +254,7 @@ TEST_F(SubmoduleCatalogueTest, PathsAreConfinedAndMustBeDeclaredAndInitialised) 
     EXPECT_EQ(opened.error().code, "VNT-OPERATION-0002");
     EXPECT_THAT(opened.error().what_happened, HasSubstr(text));
   }
-  EXPECT_EQ(core_->catalogue_open_submodule("libs/core", "nope").error().code,
+  EXPECT_EQ(core_->repositories().catalogue_open_submodule("libs/core", "nope").error().code,
             "VNT-REPO-DISCOVERY-0001");
 
   repo_.git({"submodule", "deinit", "-q", "-f", "libs/core"});
@@ -275,7 +276,7 @@ TEST_F(SubmoduleCatalogueTest, OpeningAgainRewritesTheSameEntry) {
   EXPECT_EQ(again->id, opened->id);
 
   // Removing the parent leaves the submodule's own entry.
-  ASSERT_EQ(outcome(core_->catalogue_remove(parent_id_)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().catalogue_remove(parent_id_)), "ok");
   EXPECT_EQ(stored(opened->id).parent_repository_id, parent_id_);
 }
 

@@ -11,10 +11,13 @@
 #include "app_core_fixture.h"
 #include "fake_programs.h"
 #include "vantorel/app-core/commit_json.h"
-#include "vantorel/testing/scoped_env.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
 #include "vantorel/operation-journal/operation-journal.h"
+#include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
 namespace {
@@ -32,7 +35,7 @@ class CommitCommandTest : public AppCoreTest {
     repo_.git({"config", "user.name", "Composer"});
     repo_.git({"config", "user.email", "composer@example.com"});
     start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     repo_id_ = added->id;
   }
@@ -109,7 +112,7 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
   request.message = "  Add notes";  // leading spaces are the user's and stay
   request.description = "  Longer text \n";
 
-  auto first = core_->repository_commit(repo_id_, request);
+  auto first = core_->operations().repository_commit(repo_id_, request);
   ASSERT_OK(first);
   EXPECT_EQ(first->outcome, CommitOutcome::Committed);
   EXPECT_EQ(first->status, OperationStatus::Succeeded);
@@ -121,7 +124,7 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
 
   // The same draft again, its paths listed in another order: the first answer, no commit.
   std::reverse(request.expected_staged_paths.begin(), request.expected_staged_paths.end());
-  auto again = core_->repository_commit(repo_id_, request);
+  auto again = core_->operations().repository_commit(repo_id_, request);
   ASSERT_OK(again);
   EXPECT_EQ(*again, *first);
   EXPECT_EQ(commit_count(), after_first);
@@ -149,7 +152,7 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
   for (const auto& [name, change] : changes) {
     CommitRequest other = request;
     change(other);
-    auto refused = core_->repository_commit(repo_id_, other);
+    auto refused = core_->operations().repository_commit(repo_id_, other);
     EXPECT_EQ(outcome(refused),
               "VNT-OPERATION-0002: requestId was already used for a different commit payload")
         << name;
@@ -157,7 +160,7 @@ TEST_F(CommitCommandTest, CommitsOnceAndAnswersARepeatFromTheJournal) {
   // Description white space is not part of the payload.
   CommitRequest spaced = request;
   spaced.description = "Longer text";
-  EXPECT_EQ(outcome(core_->repository_commit(repo_id_, spaced)), "ok");
+  EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, spaced)), "ok");
   EXPECT_EQ(commit_count(), after_first);
 }
 
@@ -175,7 +178,7 @@ TEST_F(CommitCommandTest, AnUnknownAuthorIsRefusedBeforeGitCommits) {
   stage("notes.txt", "one\n");
   const int before = commit_count();
 
-  auto refused = core_->repository_commit(repo_id_, draft());
+  auto refused = core_->operations().repository_commit(repo_id_, draft());
   ASSERT_FALSE(refused);
   const VntError& error = refused.error();
   EXPECT_EQ(error.code, "VNT-OPERATION-0001");
@@ -188,10 +191,10 @@ TEST_F(CommitCommandTest, AnUnknownAuthorIsRefusedBeforeGitCommits) {
   EXPECT_EQ(commit_count(), before);
   EXPECT_TRUE(rows("SELECT id FROM operations").empty());
 
-  auto identity = core_->git_author_identity_set(
+  auto identity = core_->identity().git_author_identity_set(
       repo_id_, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
   ASSERT_OK(identity);
-  auto committed = core_->repository_commit(repo_id_, draft());
+  auto committed = core_->operations().repository_commit(repo_id_, draft());
   ASSERT_OK(committed);
   EXPECT_EQ(committed->outcome, CommitOutcome::Committed);
 }
@@ -209,10 +212,10 @@ TEST_F(CommitCommandTest, ACommitGitRefusesCarriesItsReason) {
   stage("notes.txt", "one\n");
   CommitRequest request = draft();
   request.sign = true;
-  auto result = core_->repository_commit(repo_id_, request);
+  auto result = core_->operations().repository_commit(repo_id_, request);
   ASSERT_OK(result);
   EXPECT_EQ(result->outcome, CommitOutcome::NotCommitted);
-  auto stored = core_->operation_get(result->operation_id);
+  auto stored = journal::get_operation(core_->store(), result->operation_id);
   ASSERT_OK(stored);
   ASSERT_TRUE(*stored && (*stored)->redacted_error);
   EXPECT_EQ(result->redacted_error, (*stored)->redacted_error);
@@ -267,7 +270,7 @@ TEST_F(CommitCommandTest, RequestChecksComeBeforeTheLeaseAndTheirTextsAreExact) 
                              ? request.request_id
                              : "check-" + std::to_string(&c - cases.data());
     c.change(request);
-    EXPECT_EQ(outcome(core_->repository_commit(repo_id_, request)), c.expected) << c.name;
+    EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, request)), c.expected) << c.name;
   }
   EXPECT_EQ(commit_count(), before);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM operations"), std::vector<std::string>{"0"});
@@ -275,11 +278,11 @@ TEST_F(CommitCommandTest, RequestChecksComeBeforeTheLeaseAndTheirTextsAreExact) 
   // A request id of exactly 128 characters is a good one.
   CommitRequest longest = good;
   longest.request_id = std::string(128, 'Z');
-  EXPECT_EQ(outcome(core_->repository_commit(repo_id_, longest)), "ok");
+  EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, longest)), "ok");
   EXPECT_EQ(commit_count(), before + 1);
 
   // An unknown repository is refused by resolution before anything is checked.
-  EXPECT_EQ(core_->repository_commit("no-such-repo", CommitRequest{}).error().code,
+  EXPECT_EQ(core_->operations().repository_commit("no-such-repo", CommitRequest{}).error().code,
             "VNT-REPO-DISCOVERY-0001");
 }
 
@@ -288,7 +291,7 @@ TEST_F(CommitCommandTest, ConflictsAndABusyRepositoryAreRefused) {
   {
     auto lease = core_->orchestrator().acquire_repository_lease(repo_id_);
     ASSERT_OK(lease);
-    EXPECT_EQ(outcome(core_->repository_commit(repo_id_, clean)),
+    EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, clean)),
               "VNT-OPERATION-0001: " + vnt::operation_in_flight_error(repo_id_).what_happened);
   }
 
@@ -298,7 +301,7 @@ TEST_F(CommitCommandTest, ConflictsAndABusyRepositoryAreRefused) {
   repo_.commit("Main", "README", "main\n");
   CommitRequest conflicted = draft("conflicted");
   EXPECT_NE(repo_.git_result({"merge", "-q", "side"}).exit_code, 0);
-  EXPECT_EQ(outcome(core_->repository_commit(repo_id_, conflicted)),
+  EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, conflicted)),
             "VNT-OPERATION-0002: the index contains unresolved conflicts and cannot be "
             "committed from this composer");
 }
@@ -327,29 +330,29 @@ TEST_F(CommitCommandTest, ResolvingAConflictTakesTheLeaseAndReportsOnlySuccess) 
   {
     auto lease = core_->orchestrator().acquire_repository_lease(repo_id_);
     ASSERT_OK(lease);
-    EXPECT_EQ(core_->repository_resolve_conflict(repo_id_, use_theirs).error().code,
+    EXPECT_EQ(core_->operations().repository_resolve_conflict(repo_id_, use_theirs).error().code,
               "VNT-OPERATION-0001");
   }
   // The lease comes before resolution: an unknown repository that is busy is only busy.
   {
     auto lease = core_->orchestrator().acquire_repository_lease("no-such-repo");
     ASSERT_OK(lease);
-    EXPECT_EQ(core_->repository_resolve_conflict("no-such-repo", use_theirs).error().code,
+    EXPECT_EQ(core_->operations().repository_resolve_conflict("no-such-repo", use_theirs).error().code,
               "VNT-OPERATION-0001");
   }
-  EXPECT_EQ(core_->repository_resolve_conflict("no-such-repo", use_theirs).error().code,
+  EXPECT_EQ(core_->operations().repository_resolve_conflict("no-such-repo", use_theirs).error().code,
             "VNT-REPO-DISCOVERY-0001");
 
   git::ConflictResolutionRequest stale = use_theirs;
   stale.expected_state_token = "v1:missing:missing:missing:missing";
-  EXPECT_EQ(core_->repository_resolve_conflict(repo_id_, stale).error().code,
+  EXPECT_EQ(core_->operations().repository_resolve_conflict(repo_id_, stale).error().code,
             "VNT-OPERATION-0413");
   git::ConflictResolutionRequest too_big{"README", file->state_token,
                                          git::ResolveWrite{std::string(1024 * 1024 + 1, 'x')}};
-  EXPECT_FALSE(core_->repository_resolve_conflict(repo_id_, too_big));
+  EXPECT_FALSE(core_->operations().repository_resolve_conflict(repo_id_, too_big));
   EXPECT_EQ(changed_events(), before);
 
-  auto resolved = core_->repository_resolve_conflict(repo_id_, use_theirs);
+  auto resolved = core_->operations().repository_resolve_conflict(repo_id_, use_theirs);
   ASSERT_OK(resolved);
   EXPECT_EQ(*resolved, (git::ConflictResolutionResult{"README", true, {}}));
   EXPECT_EQ(::vnt::testing::read_file(repo_ / "README"), "side\n");
@@ -367,7 +370,7 @@ TEST_F(CommitCommandTest, ReplaysOfAttemptsThatNeverFinishedOrNeverReachedGit) {
 
   CommitRequest in_flight = draft("in-flight");
   reserve(in_flight, OperationStatus::Executing);
-  auto unknown = core_->repository_commit(repo_id_, in_flight);
+  auto unknown = core_->operations().repository_commit(repo_id_, in_flight);
   ASSERT_OK(unknown);
   EXPECT_EQ(*unknown, (CommitResult{std::nullopt, "op-in-flight",
                                     OperationStatus::RequiresIntervention, false,
@@ -375,7 +378,7 @@ TEST_F(CommitCommandTest, ReplaysOfAttemptsThatNeverFinishedOrNeverReachedGit) {
 
   CommitRequest refused = draft("refused");
   reserve(refused, OperationStatus::Failed, "VNT-POLICY-0002: blocked by policy");
-  auto failed = core_->repository_commit(repo_id_, refused);
+  auto failed = core_->operations().repository_commit(repo_id_, refused);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-OPERATION-0001");
   EXPECT_EQ(failed.error().summary, "The commit could not be completed.");
@@ -383,7 +386,7 @@ TEST_F(CommitCommandTest, ReplaysOfAttemptsThatNeverFinishedOrNeverReachedGit) {
 
   CommitRequest silent = draft("silent");
   reserve(silent, OperationStatus::Cancelled);
-  EXPECT_EQ(outcome(core_->repository_commit(repo_id_, silent)),
+  EXPECT_EQ(outcome(core_->operations().repository_commit(repo_id_, silent)),
             "VNT-OPERATION-0001: the commit was refused before Git was dispatched");
   EXPECT_EQ(commit_count(), before);
 }
@@ -400,7 +403,7 @@ TEST_F(CommitCommandTest, TwoIdenticalRequestsAtOnceMakeOneCommit) {
     threads.emplace_back([&, i] {
       ready.fetch_add(1);
       while (ready.load() < 2) std::this_thread::yield();
-      answers[i] = core_->repository_commit(repo_id_, request);
+      answers[i] = core_->operations().repository_commit(repo_id_, request);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -420,7 +423,7 @@ TEST_F(CommitCommandTest, TwoIdenticalRequestsAtOnceMakeOneCommit) {
   }
   ASSERT_TRUE(winner);
   EXPECT_EQ(winner->outcome, CommitOutcome::Committed);
-  auto retry = core_->repository_commit(repo_id_, request);
+  auto retry = core_->operations().repository_commit(repo_id_, request);
   ASSERT_OK(retry);
   EXPECT_EQ(*retry, *winner);
   EXPECT_EQ(commit_count(), before + 1);

@@ -8,6 +8,8 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/diagnostics.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/testing/fake_git.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -62,7 +64,7 @@ class AuthDiagnosticsTest : public AppCoreTest {
   AuthDiagnosticsTest() { start(system_git("/usr/bin/git")); }
 
   std::string add(const GitRepo& repo) {
-    auto added = core_->catalogue_add(repo.root().string());
+    auto added = core_->repositories().catalogue_add(repo.root().string());
     EXPECT_EQ(outcome(added), "ok");
     return added ? added->id : std::string();
   }
@@ -80,7 +82,7 @@ TEST_F(AuthDiagnosticsTest, ReportsHelpersByLabelAndEachRemotesHelper) {
   repo.git({"remote", "add", "mirror", "git@example.com:team/app.git"});
   const std::string id = add(repo);
 
-  auto before = core_->git_authentication_diagnostics(id);
+  auto before = core_->identity().git_authentication_diagnostics(id);
   ASSERT_EQ(outcome(before), "ok");
   EXPECT_EQ(before->repository_id, id);
   EXPECT_EQ(before->ssh.ssh_command, ConfigSource::ConfiguredGlobal);
@@ -99,7 +101,7 @@ TEST_F(AuthDiagnosticsTest, ReportsHelpersByLabelAndEachRemotesHelper) {
   // A helper in the repository's own configuration joins the group and blocks every
   // HTTPS remote, even one whose effective helper is reported.
   repo.git({"config", "credential.helper", "store"});
-  auto after = core_->git_authentication_diagnostics(id);
+  auto after = core_->identity().git_authentication_diagnostics(id);
   ASSERT_EQ(outcome(after), "ok");
   const CredentialHelperGroup* store = group(after->https, "store");
   ASSERT_NE(store, nullptr);
@@ -124,11 +126,11 @@ TEST_F(AppCoreTest, AFailedRemoteListingIsAnErrorNotARepositoryWithoutRemotes) {
   GitRepo repo;
   repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
   start(system_git("/usr/bin/git"));
-  auto added = core_->catalogue_add(repo.root().string());
+  auto added = core_->repositories().catalogue_add(repo.root().string());
   ASSERT_EQ(outcome(added), "ok");
   start(system_git(wrapper));
 
-  auto report = core_->git_authentication_diagnostics(added->id);
+  auto report = core_->identity().git_authentication_diagnostics(added->id);
   EXPECT_NE(outcome(report), "ok") << "a failed listing was read as no remotes";
 }
 
@@ -137,7 +139,7 @@ TEST_F(AuthDiagnosticsTest, AHelperQueryGitCannotAnswerIsAnErrorNotNoHelper) {
   repo.git({"remote", "add", "origin", "https://example.com/team/app.git"});
   const git::GitContext real{"/usr/bin/git", repo.root(), false};
   // No helper anywhere: Git's exit 1, which is "none".
-  auto none = core_->remote_credential_helper(real, "origin");
+  auto none = core_->identity().remote_credential_helper(real, "origin");
   ASSERT_EQ(outcome(none), "ok");
   EXPECT_EQ(*none, std::nullopt);
 
@@ -154,7 +156,7 @@ TEST_F(AuthDiagnosticsTest, AHelperQueryGitCannotAnswerIsAnErrorNotNoHelper) {
                             "exec /usr/bin/git \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     auto helper =
-        core_->remote_credential_helper(git::GitContext{wrapper, repo.root(), false}, "origin");
+        core_->identity().remote_credential_helper(git::GitContext{wrapper, repo.root(), false}, "origin");
     EXPECT_NE(outcome(helper), "ok") << c.name << ": a failed query was read as no helper";
   }
 }
@@ -166,7 +168,7 @@ TEST_F(AuthDiagnosticsTest, WithoutRepositoryReadsOnlyTheUsersConfiguration) {
   repo.git({"config", "credential.helper", "local-only"});
   const fs::path previous = fs::current_path();
   fs::current_path(repo.root());
-  auto report = core_->git_authentication_diagnostics(std::nullopt);
+  auto report = core_->identity().git_authentication_diagnostics(std::nullopt);
   fs::current_path(previous);
 
   ASSERT_EQ(outcome(report), "ok");
@@ -178,13 +180,13 @@ TEST_F(AuthDiagnosticsTest, WithoutRepositoryReadsOnlyTheUsersConfiguration) {
 }
 
 TEST_F(AuthDiagnosticsTest, UnknownRepositoryIsTheResolutionError) {
-  EXPECT_EQ(outcome(core_->git_authentication_diagnostics(std::string("nope"))).substr(0, 23),
+  EXPECT_EQ(outcome(core_->identity().git_authentication_diagnostics(std::string("nope"))).substr(0, 23),
             "VNT-REPO-DISCOVERY-0001");
 }
 
 TEST_F(AppCoreTest, AuthDiagnosticsNeedGitAndAnAcceptedConfigurationRead) {
   start();
-  EXPECT_EQ(outcome(core_->git_authentication_diagnostics(std::nullopt)).substr(0, 20),
+  EXPECT_EQ(outcome(core_->identity().git_authentication_diagnostics(std::nullopt)).substr(0, 20),
             "VNT-GIT-RUNTIME-0001");
 
   struct Case {
@@ -197,7 +199,7 @@ TEST_F(AppCoreTest, AuthDiagnosticsNeedGitAndAnAcceptedConfigurationRead) {
     FakeGit git(behaviour);
     core_.reset();
     start(system_git(git.program()));
-    auto report = core_->git_authentication_diagnostics(std::nullopt);
+    auto report = core_->identity().git_authentication_diagnostics(std::nullopt);
     EXPECT_EQ(outcome(report).substr(0, c.expected.size()), c.expected) << c.exit_code;
     EXPECT_THAT(git.argv(), ElementsAre("config", "--show-origin", "--show-scope", "--get-regexp",
                                         "^credential\\..*\\.helper$|^credential\\.helper$|"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -36,27 +37,27 @@ TEST_F(DoctorCommandsTest, WithoutGitTheStoredRowsAndTheCatalogueRecipesStillAns
   start();  // no Git runtime at all
   catalogue("repo-1", "/nowhere/repo-1", "2024-05-01T10:00:00Z");
 
-  auto last = core_->health_last("repo-1");
+  auto last = core_->doctor().health_last("repo-1");
   ASSERT_OK(last);
   EXPECT_FALSE(*last);
-  EXPECT_EQ(outcome(core_->doctor_findings("repo-1")), "ok");
-  EXPECT_EQ(outcome(core_->repair_runs_list("repo-1")), "ok");
+  EXPECT_EQ(outcome(core_->doctor().doctor_findings("repo-1")), "ok");
+  EXPECT_EQ(outcome(core_->doctor().repair_runs_list("repo-1")), "ok");
   // Never scanned: the first health needs a scan, and so Git.
-  EXPECT_THAT(outcome(core_->health_get("repo-1")), ::testing::StartsWith("VNT-GIT-RUNTIME-"));
+  EXPECT_THAT(outcome(core_->doctor().health_get("repo-1")), ::testing::StartsWith("VNT-GIT-RUNTIME-"));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM doctor_scans"), (std::vector<std::string>{"0"}));
 
   // The catalogue is checked first, whatever else is missing.
   for (const auto& answer :
-       {outcome(core_->health_get("repo-x")), outcome(core_->health_last("repo-x")),
-        outcome(core_->doctor_findings("repo-x")), outcome(core_->repair_runs_list("repo-x")),
-        outcome(core_->doctor_scan("repo-x", false)), outcome(core_->maintenance_list("repo-x")),
-        outcome(core_->maintenance_run("repo-x", "maint-commit-graph")),
-        outcome(core_->repair_run("repo-x", "g", "stale-lock-quarantine")),
-        outcome(core_->doctor_export("repo-x", "plain", true)),
-        outcome(core_->repair_recipe(std::string("repo-x"), "stale-lock-quarantine"))})
+       {outcome(core_->doctor().health_get("repo-x")), outcome(core_->doctor().health_last("repo-x")),
+        outcome(core_->doctor().doctor_findings("repo-x")), outcome(core_->doctor().repair_runs_list("repo-x")),
+        outcome(core_->doctor().doctor_scan("repo-x", false)), outcome(core_->doctor().maintenance_list("repo-x")),
+        outcome(core_->doctor().maintenance_run("repo-x", "maint-commit-graph")),
+        outcome(core_->doctor().repair_run("repo-x", "g", "stale-lock-quarantine")),
+        outcome(core_->doctor().doctor_export("repo-x", "plain", true)),
+        outcome(core_->doctor().repair_recipe(std::string("repo-x"), "stale-lock-quarantine"))})
     EXPECT_THAT(answer, ::testing::StartsWith("VNT-REPO-DISCOVERY-0001: ")) << answer;
 
-  auto recipe = core_->repair_recipe(std::nullopt, "stale-lock-quarantine");
+  auto recipe = core_->doctor().repair_recipe(std::nullopt, "stale-lock-quarantine");
   ASSERT_OK(recipe);
   auto catalogued = repair_engine::recipe_by_id("stale-lock-quarantine");
   ASSERT_TRUE(catalogued);
@@ -67,7 +68,7 @@ TEST_F(DoctorCommandsTest, WithoutGitTheStoredRowsAndTheCatalogueRecipesStillAns
     EXPECT_FALSE(recipe->preconditions[i].satisfied);
   }
   EXPECT_EQ(recipe->steps.size(), catalogued->steps.size());
-  EXPECT_EQ(outcome(core_->repair_recipe(std::nullopt, "Stale-lock-quarantine")),
+  EXPECT_EQ(outcome(core_->doctor().repair_recipe(std::nullopt, "Stale-lock-quarantine")),
             "VNT-OPERATION-0002: unknown repair recipe \"Stale-lock-quarantine\"");
   EXPECT_TRUE(sink_->events().empty());
 }
@@ -88,7 +89,7 @@ TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {
   };
   for (const Case& c : cases) {
     const ScopedEnv home("HOME", c.home ? c.home->c_str() : nullptr);
-    auto set = core_->export_redaction_set(true);
+    auto set = core_->doctor().export_redaction_set(true);
     ASSERT_OK(set);
     ASSERT_TRUE(*set) << c.name;
     EXPECT_THAT((*set)->paths,
@@ -98,17 +99,17 @@ TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {
   }
   // The nested folder is masked whole before its parent could take part of it.
   const ScopedEnv home("HOME", "/work");
-  auto set = core_->export_redaction_set(true);
+  auto set = core_->doctor().export_redaction_set(true);
   ASSERT_OK(set);
   EXPECT_EQ(redact_known_paths(**set, "/work/outer/vendor/inner/a /work/outer/b /work/c"),
             "<repo>/a <repo>/b ~/c");
 
   // Without redaction the catalogue is not read: a catalogue that cannot be read does not matter.
   exec("ALTER TABLE repositories RENAME TO repositories_gone");
-  auto none = core_->export_redaction_set(false);
+  auto none = core_->doctor().export_redaction_set(false);
   ASSERT_OK(none);
   EXPECT_FALSE(*none);
-  EXPECT_THAT(outcome(core_->export_redaction_set(true)), ::testing::StartsWith("VNT-STORE-"));
+  EXPECT_THAT(outcome(core_->doctor().export_redaction_set(true)), ::testing::StartsWith("VNT-STORE-"));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "ai/hosted_adapter.h"
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -64,7 +67,7 @@ class ExplainTest : public AppCoreTest {
     options.cloud_transport = cloud::HttpCloudTransport::for_endpoint(*options.cloud_endpoint);
     options.credential_access = secrets_;
     start(system_git("/usr/bin/git"), std::move(options));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     repo_id_ = added->id;
     secrets_->put(broker::CLOUD_SESSION_ENTRY,
@@ -72,13 +75,13 @@ class ExplainTest : public AppCoreTest {
   }
 
   void consent() {
-    auto given = core_->ai_feature_consent_set("explain-commit", gateway::ProviderKind::VantorelHosted,
+    auto given = core_->assistant().ai_feature_consent_set("explain-commit", gateway::ProviderKind::VantorelHosted,
                                                gateway::DataClass::Class1RepoMetadata, true, true);
     ASSERT_OK(given);
   }
   Result<json::Value> explain(std::string_view revision, bool force = false,
                               std::optional<gateway::ProviderKind> provider = std::nullopt) {
-    return core_->ai_explain_commit(repo_id_, revision, force, provider);
+    return core_->assistant().ai_explain_commit(repo_id_, revision, force, provider);
   }
   std::string saved_text(const std::string& oid) {
     const fs::path file = repo_.root() / ".git" / "vantorel" / "ai-reports" / (oid + ".json");
@@ -131,14 +134,14 @@ TEST_F(ExplainTest, AnExplanationIsAskedOnceSavedAndThenAnsweredFromTheSavedRepo
   // Saved under the full id, found under any name of the commit, also with the setting off.
   EXPECT_EQ(saved_text(oid_), R"({"version":1,"oid":")" + oid_ + R"(","explanation":)" + first->dump() + "}");
   {
-    auto done = core_->settings_write({SettingsWritePatch{"ai", "provider", "none"}});
+    auto done = core_->settings().settings_write({SettingsWritePatch{"ai", "provider", "none"}});
     ASSERT_OK(done);
   }
   for (std::string revision : {oid_.substr(0, 8), std::string("HEAD")}) {
     auto again = explain(revision);
     ASSERT_OK(again);
     EXPECT_EQ(*again, *first) << revision;
-    auto loaded = core_->ai_load_saved_commit_report(repo_id_, revision);
+    auto loaded = core_->assistant().ai_load_saved_commit_report(repo_id_, revision);
     ASSERT_OK(loaded);
     ASSERT_TRUE(*loaded);
     EXPECT_EQ(**loaded, *first);
@@ -147,7 +150,7 @@ TEST_F(ExplainTest, AnExplanationIsAskedOnceSavedAndThenAnsweredFromTheSavedRepo
 
   // Regenerating asks again and replaces the report.
   {
-    auto done = core_->settings_write({SettingsWritePatch{"ai", "provider", "hosted"}});
+    auto done = core_->settings().settings_write({SettingsWritePatch{"ai", "provider", "hosted"}});
     ASSERT_OK(done);
   }
   auto regenerated = explain(oid_, true);
@@ -155,7 +158,7 @@ TEST_F(ExplainTest, AnExplanationIsAskedOnceSavedAndThenAnsweredFromTheSavedRepo
   EXPECT_EQ(member_text(*regenerated, "model"), "m2");
   EXPECT_EQ(requests(), 2u);
   EXPECT_EQ(usage_rows(), 2u);
-  auto loaded = core_->ai_load_saved_commit_report(repo_id_, oid_);
+  auto loaded = core_->assistant().ai_load_saved_commit_report(repo_id_, oid_);
   ASSERT_OK(loaded);
   EXPECT_EQ(member_text(**loaded, "model"), "m2");
 }
@@ -246,7 +249,7 @@ TEST_F(ExplainTest, AnswersThatAreCutOrProseAreLabelledAndSavedWithTheirFallback
   // The fallback is built from the commit's own facts.
   EXPECT_NE(member_text(*prose->find("result"), "observed").find("second"), std::string::npos)
       << prose->dump();
-  auto loaded = core_->ai_load_saved_commit_report(repo_id_, oid_);
+  auto loaded = core_->assistant().ai_load_saved_commit_report(repo_id_, oid_);
   ASSERT_OK(loaded);
   EXPECT_EQ(**loaded, *prose);
 }
@@ -314,7 +317,7 @@ TEST_F(ExplainTest, ASaveThatFailsIsTheAnswerAndTheUsageStaysCounted) {
   EXPECT_EQ(requests(), 1u);
   EXPECT_EQ(usage_rows(), 1u);
   // Loading reports the same folder as unreadable, not as "no report".
-  auto loaded = core_->ai_load_saved_commit_report(repo_id_, oid_);
+  auto loaded = core_->assistant().ai_load_saved_commit_report(repo_id_, oid_);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().code, "VNT-AI-0008");
 }
@@ -338,7 +341,7 @@ TEST_F(ExplainTest, ARejectedSessionSignsOnlyTheCloudOut) {
   EXPECT_EQ(refused.error().what_happened.find("tok-"), std::string::npos);
   EXPECT_FALSE(secrets_->get(broker::CLOUD_SESSION_ENTRY));
   // The earlier report, the consent and the usage row stay.
-  auto loaded = core_->ai_load_saved_commit_report(repo_id_, oid_);
+  auto loaded = core_->assistant().ai_load_saved_commit_report(repo_id_, oid_);
   ASSERT_OK(loaded);
   EXPECT_TRUE(*loaded);
   EXPECT_EQ(usage_rows(), 1u);
@@ -347,13 +350,13 @@ TEST_F(ExplainTest, ARejectedSessionSignsOnlyTheCloudOut) {
 }
 
 TEST_F(ExplainTest, AnUnknownRepositoryOrRevisionEndsTheCommandBeforeAnythingElse) {
-  EXPECT_EQ(core_->ai_explain_commit("nope", oid_, false, std::nullopt).error().code,
+  EXPECT_EQ(core_->assistant().ai_explain_commit("nope", oid_, false, std::nullopt).error().code,
             "VNT-REPO-DISCOVERY-0001");
-  EXPECT_EQ(core_->ai_load_saved_commit_report("nope", oid_).error().code, "VNT-REPO-DISCOVERY-0001");
+  EXPECT_EQ(core_->assistant().ai_load_saved_commit_report("nope", oid_).error().code, "VNT-REPO-DISCOVERY-0001");
   EXPECT_EQ(testing::outcome(explain("--output=x")),
             "VNT-OPERATION-0002: \"--output=x\" is not a revision of this repository.");
   EXPECT_FALSE(fs::exists(repo_.root() / "x"));
-  auto none = core_->ai_load_saved_commit_report(repo_id_, oid_);
+  auto none = core_->assistant().ai_load_saved_commit_report(repo_id_, oid_);
   ASSERT_OK(none);
   EXPECT_FALSE(*none);
   EXPECT_EQ(requests(), 0u);

@@ -10,6 +10,7 @@
 #include "ai/hosted_adapter.h"
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "vantorel/app-core/assistant.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -150,7 +151,7 @@ TEST_F(HostedAdapterTest, TheCloudClientsFailuresComeBackUnchanged) {
 }
 
 TEST_F(HostedAdapterTest, TheCoreListsTheHostedProviderAsItsOneEntry) {
-  const auto listed = core_->ai_providers_list();
+  const auto listed = core_->assistant().ai_providers_list();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].kind, gateway::ProviderKind::VantorelHosted);
   EXPECT_TRUE(listed[0].configured);

@@ -5,6 +5,8 @@
 
 #include "app_core_fixture.h"
 #include "fake_programs.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/testing/scoped_env.h"
 
 namespace vnt::core {
@@ -31,7 +33,7 @@ class IdentityTest : public AppCoreTest {
   // Starts the core with `git` as its Git (the real one by default) and catalogues repo_.
   std::string start_with(const fs::path& git = "/usr/bin/git") {
     start(system_git(git));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     EXPECT_EQ(outcome(added), "ok");
     return added ? added->id : std::string();
   }
@@ -100,7 +102,7 @@ TEST_F(IdentityTest, InvalidNamesAndEmailsAreRefusedBeforeTheRepositoryIsResolve
       {"  Ada  ", "  ada@example.com\n", not_catalogued},
   };
   for (const auto& c : cases) {
-    auto result = core_->git_author_identity_set(
+    auto result = core_->identity().git_author_identity_set(
         "nope", {c.name, c.email, GitAuthorIdentityScope::Repository});
     EXPECT_EQ(outcome(result), c.expected) << c.name << " / " << c.email;
   }
@@ -111,13 +113,13 @@ TEST_F(IdentityTest, WritesTheTrimmedIdentityAtEachScopeAndReadsItBack) {
   repo_.git({"config", "--global", "user.name", "Global Person"});
   repo_.git({"config", "--global", "user.email", ""});  // empty is absent
 
-  auto before = core_->git_author_identity_get(id);
+  auto before = core_->identity().git_author_identity_get(id);
   ASSERT_EQ(outcome(before), "ok");
   EXPECT_EQ(before->repository, (GitAuthorIdentity{}));
   EXPECT_EQ(before->global, (GitAuthorIdentity{"Global Person", std::nullopt}));
   EXPECT_EQ(before->effective, (GitAuthorIdentity{"Global Person", std::nullopt}));
 
-  auto local = core_->git_author_identity_set(
+  auto local = core_->identity().git_author_identity_set(
       id, {"  Ada Lovelace ", " ada@example.com ", GitAuthorIdentityScope::Repository});
   ASSERT_EQ(outcome(local), "ok");
   EXPECT_EQ(local->repository, (GitAuthorIdentity{"Ada Lovelace", "ada@example.com"}));
@@ -127,7 +129,7 @@ TEST_F(IdentityTest, WritesTheTrimmedIdentityAtEachScopeAndReadsItBack) {
 
   // A value given more than once is replaced, not added to.
   repo_.git({"config", "--global", "--add", "user.name", "Second Person"});
-  auto global = core_->git_author_identity_set(
+  auto global = core_->identity().git_author_identity_set(
       id, {"Grace", "grace@example.com", GitAuthorIdentityScope::Global});
   ASSERT_EQ(outcome(global), "ok");
   EXPECT_EQ(global->global, (GitAuthorIdentity{"Grace", "grace@example.com"}));
@@ -141,14 +143,14 @@ TEST_F(IdentityTest, SafeModeRefusesOnlyTheRepositoryScope) {
        "safe_mode, report_json) VALUES ('scan-1', '" + id +
        "', '2024-05-01T10:00:00Z', 'unsafe', 'high', 1, '{}')");
 
-  auto refused = core_->git_author_identity_set(
+  auto refused = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Repository});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-OPERATION-0001");
   EXPECT_EQ(refused.error().summary, "This repository is open in Safe Mode.");
   EXPECT_EQ(local_value("user.name"), "<unset>");
 
-  auto global = core_->git_author_identity_set(
+  auto global = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
   ASSERT_EQ(outcome(global), "ok");
   EXPECT_EQ(global_value("user.email"), "ada@example.com\n");
@@ -160,13 +162,13 @@ TEST_F(IdentityTest, AnUnreadableSafeModeFlagRefusesTheRepositoryScope) {
   const std::string id = start_with();
   exec("ALTER TABLE doctor_scans RENAME TO doctor_scans_moved");
 
-  auto refused = core_->git_author_identity_set(
+  auto refused = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Repository});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-STORE-0001");
   EXPECT_EQ(local_value("user.name"), "<unset>");
 
-  auto global = core_->git_author_identity_set(
+  auto global = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
   EXPECT_EQ(outcome(global), "ok");
 }
@@ -176,14 +178,14 @@ TEST_F(IdentityTest, TheOverviewListsAProfileOnlyWithBothValuesAndFailsWithGit) 
   repo_.git({"config", "--global", "user.name", "Ada"});
   repo_.git({"config", "--global", "user.signingkey", "ABCD1234"});
 
-  auto overview = core_->identity_list();
+  auto overview = core_->identity().identity_list();
   ASSERT_EQ(outcome(overview), "ok");
   EXPECT_EQ(overview->find("profiles")->dump(), "[]");
   EXPECT_EQ(overview->find("signing")->as_array().at(0).find("kind")->as_string(), "gpg");
 
   core_.reset();
   start(system_git(wrapper("*--get\\ user.email*", "exit 128")));
-  auto failed = core_->identity_list();
+  auto failed = core_->identity().identity_list();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
 }
@@ -202,14 +204,14 @@ TEST_F(IdentityTest, ARepositoryHoldingTheTemporaryFolderDoesNotSpeakForTheUser)
   fs::create_directories(tmp);
   const ScopedEnv tmpdir("TMPDIR", tmp.c_str());
 
-  auto overview = core_->identity_list();
+  auto overview = core_->identity().identity_list();
   ASSERT_EQ(outcome(overview), "ok");
   const json::Value& profile = overview->find("profiles")->as_array().at(0);
   EXPECT_EQ(profile.find("name")->as_string(), "Ada");
   EXPECT_EQ(profile.find("email")->as_string(), "ada@example.com");
   EXPECT_THAT(overview->dump(), Not(HasSubstr("planted")));
 
-  auto diagnostics = core_->git_authentication_diagnostics(std::nullopt);
+  auto diagnostics = core_->identity().git_authentication_diagnostics(std::nullopt);
   ASSERT_EQ(outcome(diagnostics), "ok");
   EXPECT_THAT(diagnostics->to_ipc_json(), Not(HasSubstr("planted-helper")));
   EXPECT_TRUE(fs::is_empty(tmp)) << "a private folder outlived its runs";
@@ -219,7 +221,7 @@ TEST_F(IdentityTest, ARejectedEmailAfterTheNameSaysTheNameMayHaveChanged) {
   const std::string id = start_with(wrapper(
       "*--replace-all\\ user.email*", "echo 'error: could not lock config file' >&2; exit 255"));
 
-  auto result = core_->git_author_identity_set(
+  auto result = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Global});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "VNT-OPERATION-0001");
@@ -236,7 +238,7 @@ TEST_F(IdentityTest, AnotherToolChangingTheNameBeforeTheReadBackIsNotASuccess) {
       "*--replace-all\\ user.email*",
       "/usr/bin/git \"$@\" && /usr/bin/git config --local user.name 'Someone Else'; exit $?"));
 
-  auto result = core_->git_author_identity_set(
+  auto result = core_->identity().git_author_identity_set(
       id, {"Ada", "ada@example.com", GitAuthorIdentityScope::Repository});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().summary, "Git did not verify the author identity change.");
@@ -251,11 +253,11 @@ TEST_F(IdentityTest, ReadingAKeyFailsOnAnyExitButZeroAndOne) {
   const git::GitContext real{"/usr/bin/git", repo_.root()};
   const git::GitContext broken{bad, repo_.root()};
 
-  auto unset = AppCore::git_config_get(real, std::nullopt, "user.signingkey");
+  auto unset = Identity::git_config_get(real, std::nullopt, "user.signingkey");
   ASSERT_EQ(outcome(unset), "ok");
   EXPECT_FALSE(*unset);
 
-  auto failed = AppCore::git_config_get(broken, "--global", "user.name");
+  auto failed = Identity::git_config_get(broken, "--global", "user.name");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
   EXPECT_EQ(failed.error().summary, "Git could not read its configuration.");
@@ -264,7 +266,7 @@ TEST_F(IdentityTest, ReadingAKeyFailsOnAnyExitButZeroAndOne) {
             "3). fatal: bad config line 1");
 
   const fs::path killed = wrapper("*--get*", "kill -9 $$");
-  auto signalled = AppCore::git_config_get({killed, repo_.root()}, std::nullopt, "user.name");
+  auto signalled = Identity::git_config_get({killed, repo_.root()}, std::nullopt, "user.name");
   ASSERT_FALSE(signalled);
   EXPECT_EQ(signalled.error().code, "VNT-GIT-RUNTIME-0003");
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/app-core/repositories.h"
 
 namespace vnt::core {
 namespace {
@@ -19,7 +21,7 @@ class IntentHintsTest : public testing::AppCoreTest {
     base_ = repo_.commit("first", "a.txt", "one\n");
     wrong_ = repo_.commit("second", "a.txt", "two\n");
     core_ = &start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }
@@ -40,7 +42,7 @@ class IntentHintsTest : public testing::AppCoreTest {
   // Where the resolved plan would recreate the deleted branch, as "ref@tip"; "prompt" when
   // the engine still has to ask which branch.
   std::string recreated() {
-    auto resolved = core_->intent_resolve(id_, "recover the branch I deleted");
+    auto resolved = core_->assistant().intent_resolve(id_, "recover the branch I deleted");
     EXPECT_OK(resolved);
     if (!resolved || !resolved->has_value()) return "no resolution";
     const intent::IntentResolution& r = **resolved;
@@ -84,10 +86,10 @@ TEST_F(IntentHintsTest, AnUnreadableHistoryGivesNoHintsAndStillResolves) {
 }
 
 TEST_F(IntentHintsTest, NothingMatchingIsNoResolutionAndAnUnknownIdFailsFirst) {
-  auto none = core_->intent_resolve(id_, "zq xv");
+  auto none = core_->assistant().intent_resolve(id_, "zq xv");
   ASSERT_OK(none);
   EXPECT_FALSE(none->has_value());
-  auto unknown = core_->intent_resolve("repo-unknown", "undo the last pull");
+  auto unknown = core_->assistant().intent_resolve("repo-unknown", "undo the last pull");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().code, "VNT-REPO-DISCOVERY-0001");
 }

@@ -6,6 +6,8 @@
 
 #include "app_core_fixture.h"
 #include "assistant/intent_planner.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/intent-engine/intent-engine.h"
 
 namespace vnt::core {
@@ -38,7 +40,7 @@ TEST_F(IntentPlannerTest, ResolvedIntentsCarryTheCoresOwnPreviews) {
   clone.git({"branch", "-q", "-D", "feature/login"});
 
   AppCore& core = start(system_git("/usr/bin/git"));
-  auto added = core.catalogue_add(clone_dir.string());
+  auto added = core.repositories().catalogue_add(clone_dir.string());
   ASSERT_OK(added);
   auto resolved = core.resolve_repository(added->id);
   ASSERT_OK(resolved);
@@ -52,7 +54,7 @@ TEST_F(IntentPlannerTest, ResolvedIntentsCarryTheCoresOwnPreviews) {
   ASSERT_TRUE(undo->has_value());
   const intent::IntentResolution& reset = **undo;
   EXPECT_EQ(reset.parameters, (orchestrator::ParameterMap{{"mode", "hard"}, {"target", before}}));
-  auto direct = core.build_intent_preview(*resolved, OperationType::Reset, reset.parameters);
+  auto direct = core.operations().build_intent_preview(*resolved, OperationType::Reset, reset.parameters);
   ASSERT_OK(direct);
   EXPECT_EQ(reset.preview, *direct);
   EXPECT_EQ(reset.preview.intent, "intent");
@@ -75,7 +77,7 @@ TEST_F(IntentPlannerTest, ResolvedIntentsCarryTheCoresOwnPreviews) {
 
   // A refusal of the plan builder is the resolution's error, unchanged.
   const orchestrator::ParameterMap bad_commit = {{"oids", "deadbee"}};
-  auto refused_directly = core.build_intent_preview(*resolved, OperationType::CherryPick, bad_commit);
+  auto refused_directly = core.operations().build_intent_preview(*resolved, OperationType::CherryPick, bad_commit);
   ASSERT_FALSE(refused_directly);
   auto refused = intent::resolve_intent(
       resolved->context, "bring a commit from another branch deadbee", context, planner);

@@ -6,6 +6,7 @@
 
 #include "app_core_fixture.h"
 #include "fake_programs.h"
+#include "vantorel/app-core/open_in.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -66,10 +67,10 @@ TEST_F(OpenInTest, PathsThatAreNotPlainRelativeNamesAreRefused) {
   start_catalogued(work_.string());
   for (const char* path : {"", "/src/main.c", "C:", "C:src", "c:/src", "//server/share/x",
                            "./src/main.c", "..", "src/../src/main.c", "src/..", "."}) {
-    EXPECT_EQ(outcome(core_->util_file_location("repo-1", path)), kTraversal) << path;
+    EXPECT_EQ(outcome(core_->open_in().util_file_location("repo-1", path)), kTraversal) << path;
   }
   // Refused before the catalogue is read.
-  EXPECT_EQ(outcome(core_->util_file_location("nope", "../x")), kTraversal);
+  EXPECT_EQ(outcome(core_->open_in().util_file_location("nope", "../x")), kTraversal);
 }
 
 TEST_F(OpenInTest, AFileLocationIsCanonicalInsideTheWorkingFolder) {
@@ -94,12 +95,12 @@ TEST_F(OpenInTest, AFileLocationIsCanonicalInsideTheWorkingFolder) {
       {"src", {"src", "src", (canonical_work() / "src").string(), false, false}},
   };
   for (const auto& c : cases) {
-    auto location = core_->util_file_location("repo-1", c.path);
+    auto location = core_->open_in().util_file_location("repo-1", c.path);
     ASSERT_EQ(outcome(location), "ok") << c.path;
     EXPECT_EQ(*location, c.expected) << c.path;
   }
   install_editor();
-  EXPECT_TRUE(core_->util_file_location("repo-1", "src/main.c")->editor_available);
+  EXPECT_TRUE(core_->open_in().util_file_location("repo-1", "src/main.c")->editor_available);
 }
 
 TEST_F(OpenInTest, LinksAreFollowedAndMayNotLeadOutOfTheWorkingFolder) {
@@ -108,21 +109,21 @@ TEST_F(OpenInTest, LinksAreFollowedAndMayNotLeadOutOfTheWorkingFolder) {
   fs::create_symlink(dir_.path() / "gone.txt", work_ / "dangling.txt");
   fs::create_symlink(work_ / "src/main.c", work_ / "inside.c");
 
-  EXPECT_EQ(outcome(core_->util_file_location("repo-1", "escape.txt")),
+  EXPECT_EQ(outcome(core_->open_in().util_file_location("repo-1", "escape.txt")),
             "VNT-OPERATION-0002: the file resolves outside the repository working directory");
-  EXPECT_EQ(outcome(core_->util_open_file("repo-1", "escape.txt")),
+  EXPECT_EQ(outcome(core_->open_in().util_open_file("repo-1", "escape.txt")),
             "VNT-OPERATION-0002: the file resolves outside the repository working directory");
 
-  auto dangling = core_->util_file_location("repo-1", "dangling.txt");
+  auto dangling = core_->open_in().util_file_location("repo-1", "dangling.txt");
   ASSERT_EQ(outcome(dangling), "ok");
   EXPECT_FALSE(dangling->exists);
   EXPECT_EQ(dangling->absolute_path, (canonical_work() / "dangling.txt").string());
   const std::string missing =
       "VNT-OPERATION-0002: the file does not exist in the current working directory";
-  EXPECT_EQ(outcome(core_->util_open_file("repo-1", "dangling.txt")), missing);
-  EXPECT_EQ(outcome(core_->util_reveal_file("repo-1", "src")), missing);
+  EXPECT_EQ(outcome(core_->open_in().util_open_file("repo-1", "dangling.txt")), missing);
+  EXPECT_EQ(outcome(core_->open_in().util_reveal_file("repo-1", "src")), missing);
 
-  auto inside = core_->util_file_location("repo-1", "inside.c");
+  auto inside = core_->open_in().util_file_location("repo-1", "inside.c");
   ASSERT_EQ(outcome(inside), "ok");
   EXPECT_EQ(inside->absolute_path, (canonical_work() / "src/main.c").string());
   EXPECT_FALSE(fs::exists(marker_));
@@ -131,22 +132,22 @@ TEST_F(OpenInTest, LinksAreFollowedAndMayNotLeadOutOfTheWorkingFolder) {
 TEST_F(OpenInTest, TheWorkingFolderIsExpandedFromHomeAndMustExist) {
   ScopedHome home(dir_.path());
   start_catalogued("~/work");
-  auto location = core_->util_file_location("repo-1", "src/main.c");
+  auto location = core_->open_in().util_file_location("repo-1", "src/main.c");
   ASSERT_EQ(outcome(location), "ok");
   EXPECT_EQ(location->absolute_path, (canonical_work() / "src/main.c").string());
 
   fs::remove_all(work_);
-  EXPECT_THAT(outcome(core_->util_file_location("repo-1", "src/main.c")),
+  EXPECT_THAT(outcome(core_->open_in().util_file_location("repo-1", "src/main.c")),
               StartsWith("VNT-OPERATION-0002: the repository working directory cannot be "
                          "resolved: "));
-  EXPECT_THAT(outcome(core_->util_open_terminal("repo-1")),
+  EXPECT_THAT(outcome(core_->open_in().util_open_terminal("repo-1")),
               StartsWith("VNT-OPERATION-0002: cannot open the terminal: "));
 }
 
 TEST_F(OpenInTest, OpeningAFileHandsItsPathToTheOpenerAsOneArgument) {
   start_catalogued(work_.string());
   ::vnt::testing::write_file(work_ / "two words; $(touch x).txt", "x");
-  ASSERT_EQ(outcome(core_->util_open_file("repo-1", "two words; $(touch x).txt")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_open_file("repo-1", "two words; $(touch x).txt")), "ok");
   EXPECT_EQ(started(), "/ [" + (canonical_work() / "two words; $(touch x).txt").string() + "]\n");
 }
 
@@ -158,7 +159,7 @@ TEST_F(OpenInTest, ProgramsAndLaunchersAreNotOpened) {
   ::vnt::testing::write_file(work_ / "app.desktop", "[Desktop Entry]\n");
   ::vnt::testing::write_file(work_ / "App.DESKTOP", "[Desktop Entry]\n");
   for (const char* file : {"run.sh", "app.desktop", "App.DESKTOP"}) {
-    EXPECT_EQ(outcome(core_->util_open_file("repo-1", file)),
+    EXPECT_EQ(outcome(core_->open_in().util_open_file("repo-1", file)),
               "VNT-OPERATION-0002: this file is a program or launcher, so Vantorel does not "
               "open it; reveal it in the file manager instead")
         << file;
@@ -168,13 +169,13 @@ TEST_F(OpenInTest, ProgramsAndLaunchersAreNotOpened) {
 
 TEST_F(OpenInTest, TheFileManagerShowsTheFolderThatHoldsTheItem) {
   start_catalogued(work_.string());
-  ASSERT_EQ(outcome(core_->util_reveal_file("repo-1", "src/main.c")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_reveal_file("repo-1", "src/main.c")), "ok");
   EXPECT_EQ(started(), "/ [" + (canonical_work() / "src").string() + "]\n");
   fs::remove(marker_);
 
   // The repository itself is shown even when its folder is gone: nothing is examined.
   fs::remove_all(work_);
-  ASSERT_EQ(outcome(core_->util_reveal("repo-1")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_reveal("repo-1")), "ok");
   EXPECT_EQ(started(), "/ [" + dir_.path().string() + "]\n");
 }
 
@@ -189,7 +190,7 @@ TEST_F(OpenInTest, RevealingAsksTheFileManagerOverDBusFirst) {
       canonical_work().string() + "/a%2C%20b%25.txt";
 
   testing::write_recording_program(bin_ / "dbus-send", asked, 0);
-  ASSERT_EQ(outcome(core_->util_reveal_file("repo-1", "a, b%.txt")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_reveal_file("repo-1", "a, b%.txt")), "ok");
   EXPECT_EQ(testing::wait_for_marker(asked),
             "/ [--session] [--print-reply] [--reply-timeout=5000] "
             "[--dest=org.freedesktop.FileManager1] [--type=method_call] "
@@ -199,14 +200,14 @@ TEST_F(OpenInTest, RevealingAsksTheFileManagerOverDBusFirst) {
 
   fs::remove(asked);
   testing::write_recording_program(bin_ / "dbus-send", asked, 1);
-  ASSERT_EQ(outcome(core_->util_reveal_file("repo-1", "a, b%.txt")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_reveal_file("repo-1", "a, b%.txt")), "ok");
   EXPECT_FALSE(testing::wait_for_marker(asked).empty());
   EXPECT_EQ(started(), "/ [" + canonical_work().string() + "]\n");
 }
 
 TEST_F(OpenInTest, TheTerminalStartsInTheWorkingFolderWithNoArguments) {
   start_catalogued(work_.string());
-  ASSERT_EQ(outcome(core_->util_open_terminal("repo-1")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_open_terminal("repo-1")), "ok");
   EXPECT_EQ(started(), canonical_work().string() + "\n");
 }
 
@@ -215,23 +216,23 @@ TEST_F(OpenInTest, AMissingProgramIsAStartFailureWithItsReason) {
   fs::remove_all(bin_);
   path_.reset();
   path_.emplace("PATH", bin_.c_str());
-  EXPECT_THAT(outcome(core_->util_open_file("repo-1", "src/main.c")),
+  EXPECT_THAT(outcome(core_->open_in().util_open_file("repo-1", "src/main.c")),
               StartsWith("VNT-OPERATION-0002: cannot open the file: "));
-  EXPECT_THAT(outcome(core_->util_reveal("repo-1")),
+  EXPECT_THAT(outcome(core_->open_in().util_reveal("repo-1")),
               StartsWith("VNT-OPERATION-0002: cannot open the file manager: "));
 }
 
 TEST_F(OpenInTest, EditorsGetThePathAsTheirOneArgument) {
   start_catalogued(work_.string());
-  EXPECT_EQ(core_->util_open_editor("nope").error().code, "VNT-REPO-DISCOVERY-0001");
-  EXPECT_EQ(core_->util_open_editor("repo-1").error().code, "VNT-EDITOR-0001");
-  EXPECT_EQ(outcome(core_->util_open_file_editor("repo-1", "../x")), kTraversal);
+  EXPECT_EQ(core_->open_in().util_open_editor("nope").error().code, "VNT-REPO-DISCOVERY-0001");
+  EXPECT_EQ(core_->open_in().util_open_editor("repo-1").error().code, "VNT-EDITOR-0001");
+  EXPECT_EQ(outcome(core_->open_in().util_open_file_editor("repo-1", "../x")), kTraversal);
 
   install_editor();
-  ASSERT_EQ(outcome(core_->util_open_file_editor("repo-1", "src/main.c")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_open_file_editor("repo-1", "src/main.c")), "ok");
   EXPECT_EQ(started(), "/ [" + (canonical_work() / "src/main.c").string() + "]\n");
   fs::remove(marker_);
-  ASSERT_EQ(outcome(core_->util_open_editor("repo-1")), "ok");
+  ASSERT_EQ(outcome(core_->open_in().util_open_editor("repo-1")), "ok");
   EXPECT_EQ(started(), "/ [" + work_.string() + "]\n");
 }
 
@@ -239,7 +240,7 @@ TEST_F(OpenInTest, AnEditorThatCannotStartIsNamedInTheError) {
   start_catalogued(work_.string());
   testing::write_with_mode(dir_.path() / "editor", "#!/nonexistent/interpreter\n",
                            fs::perms::owner_all);
-  auto result = core_->util_open_editor("repo-1");
+  auto result = core_->open_in().util_open_editor("repo-1");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "VNT-EDITOR-0002");
   EXPECT_THAT(result.error().what_happened,

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 
@@ -21,26 +25,25 @@ class OperationForwardersTest : public AppCoreTest {};
 
 TEST_F(OperationForwardersTest, ForwardersAnswerWhatTheJournalAndEnginesSay) {
   AppCore& core = start(system_git("/usr/bin/git"));
-  auto missing = core.operation_get("op-nope");
+  auto missing = journal::get_operation(core.store(), "op-nope");
   ASSERT_OK(missing);
   EXPECT_FALSE(*missing);
-  auto listed = core.operation_list(std::nullopt, 10000, 0);
+  auto listed = journal::list_operations(core.store(), std::nullopt, 10000, 0);
   ASSERT_OK(listed);
   EXPECT_TRUE(listed->empty());
-  EXPECT_EQ(outcome(core.operation_cancel("op-nope")),
+  EXPECT_EQ(outcome(core.orchestrator().cancel_operation("op-nope")),
             "VNT-OPERATION-0404: No planned operation awaits confirmation with id \"op-nope\".");
-  auto overrides = core.policy_overrides(std::nullopt);
+  auto overrides = core.policy_engine().list_overrides(std::nullopt);
   ASSERT_OK(overrides);
   EXPECT_TRUE(overrides->empty());
-  auto policies = core.policy_list();
+  auto policies = core.policy_engine().list_policies();
   EXPECT_OK(policies);
 
-  // Both restores resolve the repository before anything else.
+  // The restore resolves the repository before anything else.
   orchestrator::restore::RestoreRequest restore;
   restore.repository_id = "nope";
   restore.checkpoint_id = "chk-1";
-  EXPECT_EQ(outcome(core.operation_restore(restore)).substr(0, 23), "VNT-REPO-DISCOVERY-0001");
-  EXPECT_EQ(outcome(core.flight_restore(restore)).substr(0, 23), "VNT-REPO-DISCOVERY-0001");
+  EXPECT_EQ(outcome(core.operations().operation_restore(restore)).substr(0, 23), "VNT-REPO-DISCOVERY-0001");
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ class OperationCommandsTest : public AppCoreTest {
   void SetUp() override {
     repo_.commit("first", "a.txt", "one\n");
     start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     repo_id_ = added->id;
   }
@@ -94,11 +97,11 @@ class OperationCommandsTest : public AppCoreTest {
   }
 
   // Without a watcher, outside work the test does is found only where the test says.
-  void stop_watching() { ASSERT_CALL_OK(core_->watch_set(repo_id_, false)); }
+  void stop_watching() { ASSERT_CALL_OK(core_->repositories().watch_set(repo_id_, false)); }
   // Records and announces the outside work done so far (a status read does, while no watcher
   // runs), and counts the announcements from here.
   void count_from_here() {
-    ASSERT_CALL_OK(core_->repository_status(repo_id_));
+    ASSERT_CALL_OK(core_->repositories().repository_status(repo_id_));
     counted_from_ = sink_->events().size();
   }
 
@@ -108,7 +111,7 @@ class OperationCommandsTest : public AppCoreTest {
 };
 
 TEST_F(OperationCommandsTest, PlanningTwiceIsOneOperationAndAReplayRunsNothing) {
-  auto first = core_->operation_plan(branch_create("req-1"));
+  auto first = core_->operations().operation_plan(branch_create("req-1"));
   ASSERT_OK(first);
   ASSERT_TRUE(first->operation_id);
   EXPECT_EQ(operations(), std::vector<std::string>{*first->operation_id + "|awaiting-confirmation"});
@@ -116,14 +119,14 @@ TEST_F(OperationCommandsTest, PlanningTwiceIsOneOperationAndAReplayRunsNothing) 
   // Parameters are compared canonically, and the replay never starts Git.
   ::vnt::testing::FakeGit failing({.stderr_text = "must not run", .exit_code = 99});
   restart_with(failing);
-  auto again = core_->operation_plan(branch_create("req-1"));
+  auto again = core_->operations().operation_plan(branch_create("req-1"));
   ASSERT_OK(again);
   EXPECT_EQ(*again, *first);
   EXPECT_FALSE(failing.started());
   EXPECT_EQ(operations().size(), 1u);
 
   PlanOperationRequest other = branch_create("req-1", "other");
-  auto refused = core_->operation_plan(other);
+  auto refused = core_->operations().operation_plan(other);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().what_happened,
             "requestId was already used for a different operation plan payload");
@@ -156,7 +159,7 @@ TEST_F(OperationCommandsTest, PlanningRefusalsCarryThePlanningDetails) {
       {"planner refusal", no_name, "VNT-OPERATION-0002: parameter \"name\" is required"},
   };
   for (const Case& c : cases) {
-    auto refused = core_->operation_plan(c.request);
+    auto refused = core_->operations().operation_plan(c.request);
     EXPECT_EQ(outcome(refused), c.expected) << c.name;
     if (refused) continue;
     EXPECT_THAT(refused.error().details.value_or(""),
@@ -164,19 +167,19 @@ TEST_F(OperationCommandsTest, PlanningRefusalsCarryThePlanningDetails) {
     EXPECT_THAT(refused.error().details.value_or(""), HasSubstr(R"("lifecyclePhase":"planning")"))
         << c.name;
   }
-  EXPECT_THAT(outcome(core_->operation_plan(unknown_repo)), HasSubstr("VNT-REPO-DISCOVERY-0001"));
-  auto longest = core_->operation_plan(branch_create(std::string(128, 'a')));
+  EXPECT_THAT(outcome(core_->operations().operation_plan(unknown_repo)), HasSubstr("VNT-REPO-DISCOVERY-0001"));
+  auto longest = core_->operations().operation_plan(branch_create(std::string(128, 'a')));
   EXPECT_OK(longest);
   EXPECT_EQ(operations().size(), 1u);
 }
 
 TEST_F(OperationCommandsTest, RehearsalAnswersThePreviewAndLeavesNoTrace) {
-  EXPECT_EQ(outcome(core_->operation_simulate("op-nope")),
+  EXPECT_EQ(outcome(core_->operations().operation_simulate("op-nope")),
             "VNT-OPERATION-0404: No planned operation awaits confirmation with id \"op-nope\".");
-  auto planned = core_->operation_plan(branch_create("req-1"));
+  auto planned = core_->operations().operation_plan(branch_create("req-1"));
   ASSERT_OK(planned);
   const auto before = rows("SELECT * FROM operations");
-  auto rehearsed = core_->operation_simulate(*planned->operation_id);
+  auto rehearsed = core_->operations().operation_simulate(*planned->operation_id);
   ASSERT_OK(rehearsed);
   EXPECT_EQ(rehearsed->operation_id, planned->operation_id);
   EXPECT_EQ(rehearsed->simulation_confidence, SimulationConfidence::Deterministic);
@@ -187,7 +190,7 @@ TEST_F(OperationCommandsTest, RehearsalAnswersThePreviewAndLeavesNoTrace) {
         << entry.path();
 
   exec("UPDATE operations SET repository_id = NULL WHERE id = '" + *planned->operation_id + "'");
-  EXPECT_EQ(outcome(core_->operation_simulate(*planned->operation_id)),
+  EXPECT_EQ(outcome(core_->operations().operation_simulate(*planned->operation_id)),
             "VNT-OPERATION-0002: operation has no repository");
 }
 
@@ -202,11 +205,11 @@ TEST_F(OperationCommandsTest, AMergeIsNotRehearsedWhileARebaseIsStopped) {
   merge.type = OperationType::Merge;
   merge.intent = "merge side";
   merge.parameters = std::map<std::string, std::string>{{"ref", "side"}};
-  auto planned = core_->operation_plan(merge);
+  auto planned = core_->operations().operation_plan(merge);
   ASSERT_OK(planned);
   EXPECT_NE(repo_.git_result({"rebase", "side"}).exit_code, 0);  // stops on the conflict
 
-  auto rehearsed = core_->operation_simulate(*planned->operation_id);
+  auto rehearsed = core_->operations().operation_simulate(*planned->operation_id);
   ASSERT_OK(rehearsed);
   EXPECT_EQ(rehearsed->simulation_confidence, SimulationConfidence::Unavailable);
   EXPECT_EQ(rehearsed->simulation_limitations,
@@ -216,12 +219,12 @@ TEST_F(OperationCommandsTest, AMergeIsNotRehearsedWhileARebaseIsStopped) {
 
 TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
   ExecuteOperationRequest unknown{"op-nope", "2024-05-01T10:00:00Z"};
-  EXPECT_EQ(outcome(core_->operation_execute(unknown)).substr(0, 18), "VNT-OPERATION-0404");
+  EXPECT_EQ(outcome(core_->operations().operation_execute(unknown)).substr(0, 18), "VNT-OPERATION-0404");
   EXPECT_EQ(repository_changes(), 0u);
 
-  auto planned = core_->operation_plan(branch_create("req-1"));
+  auto planned = core_->operations().operation_plan(branch_create("req-1"));
   ASSERT_OK(planned);
-  auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
+  auto record = core_->operations().operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
   ASSERT_OK(record);
   EXPECT_EQ(record->status, OperationStatus::Succeeded);
   EXPECT_EQ(record->id, *planned->operation_id);
@@ -230,10 +233,10 @@ TEST_F(OperationCommandsTest, ExecutionAnswersTheRecordAndAnnouncesTheChange) {
   EXPECT_EQ(repository_changes(), 1u);
 
   // An operation without a repository is as unknown as a missing one.
-  auto second = core_->operation_plan(branch_create("req-2", "second"));
+  auto second = core_->operations().operation_plan(branch_create("req-2", "second"));
   ASSERT_OK(second);
   exec("UPDATE operations SET repository_id = NULL WHERE id = '" + *second->operation_id + "'");
-  EXPECT_EQ(outcome(core_->operation_execute({*second->operation_id, core_->orchestrator().now_text()}))
+  EXPECT_EQ(outcome(core_->operations().operation_execute({*second->operation_id, core_->orchestrator().now_text()}))
                 .substr(0, 18),
             "VNT-OPERATION-0404");
 }
@@ -262,17 +265,17 @@ TEST_F(OperationCommandsTest, AnExecutionThatAnswersAnErrorOnceClaimedIsAnnounce
     const std::size_t before = repository_changes();
     std::string operation_id;
     Result<OperationRecord> executed = [&]() -> Result<OperationRecord> {
-      if (direct) return core_->operation_execute_direct(push);
-      VNT_TRY(OperationPreview preview, core_->operation_plan(push));
+      if (direct) return core_->operations().operation_execute_direct(push);
+      VNT_TRY(OperationPreview preview, core_->operations().operation_plan(push));
       operation_id = preview.operation_id.value_or("");
-      return core_->operation_execute({operation_id, core_->orchestrator().now_text()});
+      return core_->operations().operation_execute({operation_id, core_->orchestrator().now_text()});
     }();
     ASSERT_FALSE(executed) << request_id;
     EXPECT_EQ(executed.error().code, "VNT-REMOTE-0412") << request_id;
     EXPECT_EQ(repository_changes() - before, 1u) << request_id;
     if (direct) continue;
     // The same operation again is refused before any claim: nothing more is announced.
-    EXPECT_FALSE(core_->operation_execute({operation_id, core_->orchestrator().now_text()}));
+    EXPECT_FALSE(core_->operations().operation_execute({operation_id, core_->orchestrator().now_text()}));
     EXPECT_EQ(repository_changes() - before, 1u);
   }
 }
@@ -285,7 +288,7 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   count_from_here();
   const std::string outside = repo_.commit("outside", "b.txt", "b\n");
 
-  auto ran = core_->operation_execute_direct(branch_create("req-after-outside"));
+  auto ran = core_->operations().operation_execute_direct(branch_create("req-after-outside"));
   ASSERT_OK(ran);
   EXPECT_EQ(ran->status, OperationStatus::Succeeded);
   std::vector<RepositoryChangeReason> reasons;
@@ -295,22 +298,22 @@ TEST_F(OperationCommandsTest, OutsideWorkJustBeforeAnOperationIsRecordedAndAnnou
   EXPECT_EQ(reasons, (std::vector<RepositoryChangeReason>{RepositoryChangeReason::ExternalChange,
                                                           RepositoryChangeReason::OperationCompleted}));
 
-  auto timeline = core_->flight_list(repo_id_, 100);
+  auto timeline = core_->recovery().flight_list(repo_id_, 100);
   ASSERT_OK(timeline);
   std::vector<std::string> outside_titles;
   for (const flight::FlightEvent& event : *timeline)
     if (event.initiator == flight::FlightInitiator::External) outside_titles.push_back(event.title);
   EXPECT_THAT(outside_titles, ::testing::Contains(HasSubstr(outside.substr(0, 7))));
   // What the operation did is its own, and nothing of it is reported as outside work later.
-  auto again = core_->repository_status(repo_id_);
+  auto again = core_->repositories().repository_status(repo_id_);
   ASSERT_OK(again);
-  auto after = core_->flight_list(repo_id_, 100);
+  auto after = core_->recovery().flight_list(repo_id_, 100);
   ASSERT_OK(after);
   EXPECT_EQ(after->size(), timeline->size());
 }
 
 TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) {
-  auto ran = core_->operation_execute_direct(branch_create("req-d"));
+  auto ran = core_->operations().operation_execute_direct(branch_create("req-d"));
   ASSERT_OK(ran);
   EXPECT_EQ(ran->status, OperationStatus::Succeeded);
   const std::size_t announced = repository_changes();
@@ -318,9 +321,9 @@ TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) 
 
   ::vnt::testing::FakeGit failing({.stderr_text = "must not run", .exit_code = 99});
   restart_with(failing);
-  auto replay = core_->operation_execute_direct(branch_create("req-d"));
+  auto replay = core_->operations().operation_execute_direct(branch_create("req-d"));
   ASSERT_OK(replay);
-  auto stored = core_->operation_get(ran->id);
+  auto stored = journal::get_operation(core_->store(), ran->id);
   ASSERT_OK(stored);
   ASSERT_TRUE(*stored);
   EXPECT_EQ(*replay, **stored);
@@ -333,17 +336,17 @@ TEST_F(OperationCommandsTest, DirectExecutionRunsOnceAndReplaysTheStoredRecord) 
 
 TEST_F(OperationCommandsTest, DirectExecutionRefusesWhatItCannotReplay) {
   // A request planned but not run is executed, not planned again.
-  auto planned = core_->operation_plan(branch_create("req-p"));
+  auto planned = core_->operations().operation_plan(branch_create("req-p"));
   ASSERT_OK(planned);
-  auto executed = core_->operation_execute_direct(branch_create("req-p"));
+  auto executed = core_->operations().operation_execute_direct(branch_create("req-p"));
   ASSERT_OK(executed);
   EXPECT_EQ(executed->id, *planned->operation_id);
   EXPECT_EQ(operations().size(), 1u);
 
-  auto in_flight = core_->operation_plan(branch_create("req-f", "f"));
+  auto in_flight = core_->operations().operation_plan(branch_create("req-f", "f"));
   ASSERT_OK(in_flight);
   exec("UPDATE operations SET status = 'executing' WHERE id = '" + *in_flight->operation_id + "'");
-  auto refused = core_->operation_execute_direct(branch_create("req-f", "f"));
+  auto refused = core_->operations().operation_execute_direct(branch_create("req-f", "f"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "VNT-OPERATION-0404");
   EXPECT_EQ(json::parse(refused.error().details.value_or("null"))->dump(),
@@ -353,18 +356,18 @@ TEST_F(OperationCommandsTest, DirectExecutionRefusesWhatItCannotReplay) {
   // A resolution error is a planning error only when nothing was reserved.
   PlanOperationRequest unknown = branch_create("req-u");
   unknown.repository_id = "nope";
-  auto unresolved = core_->operation_execute_direct(unknown);
+  auto unresolved = core_->operations().operation_execute_direct(unknown);
   ASSERT_FALSE(unresolved);
   EXPECT_EQ(unresolved.error().code, "VNT-REPO-DISCOVERY-0001");
   EXPECT_THAT(unresolved.error().details.value_or(""), HasSubstr(R"("lifecyclePhase":"planning")"));
 }
 
 TEST_F(OperationCommandsTest, AReservedPreviewThatLostItsIdIsAStoreFaultAndRunsNothing) {
-  auto planned = core_->operation_plan(branch_create("req-x"));
+  auto planned = core_->operations().operation_plan(branch_create("req-x"));
   ASSERT_OK(planned);
   exec("UPDATE operations SET plan_json = json_remove(plan_json, '$.operationId')");
-  for (auto refused : {core_->operation_execute_direct(branch_create("req-x")).error(),
-                       core_->operation_plan(branch_create("req-x")).error()})
+  for (auto refused : {core_->operations().operation_execute_direct(branch_create("req-x")).error(),
+                       core_->operations().operation_plan(branch_create("req-x")).error()})
     EXPECT_EQ(refused.code, "VNT-STORE-0001") << refused.what_happened;
   EXPECT_EQ(operations(), std::vector<std::string>{*planned->operation_id + "|awaiting-confirmation"});
 }
@@ -402,9 +405,9 @@ TEST_F(WorktreeCleanUpTest, AWorktreeCataloguedThroughASymlinkedParentLeavesTheC
     remove.type = OperationType::WorktreeRemove;
     remove.intent = "remove";
     remove.parameters = std::map<std::string, std::string>{{"path", (real / name).string()}};
-    auto planned = core_->operation_plan(remove);
+    auto planned = core_->operations().operation_plan(remove);
     ASSERT_OK(planned);
-    auto record = core_->operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
+    auto record = core_->operations().operation_execute({*planned->operation_id, core_->orchestrator().now_text()});
     ASSERT_OK(record);
     EXPECT_EQ(record->status, OperationStatus::Succeeded) << record->redacted_error.value_or("");
     EXPECT_FALSE(fs::exists(real / name));

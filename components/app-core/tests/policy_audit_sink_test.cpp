@@ -12,12 +12,16 @@
 
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
+#include "vantorel/app-core/cloud_account.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/base/version.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credentials/memory_access.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::core {
@@ -37,7 +41,7 @@ class PolicyAuditSinkTest : public AppCoreTest {
     options.cloud_endpoint = std::make_shared<cloud::CloudEndpoint>(server_.endpoint());
     options.credential_access = secrets_;
     start(system_git("/usr/bin/git"), std::move(options));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     repo_id_ = added->id;
     sign_in();
@@ -67,7 +71,7 @@ class PolicyAuditSinkTest : public AppCoreTest {
     request.type = type;
     request.intent = "test";
     request.parameters = std::move(parameters);
-    return core_->operation_execute_direct(request);
+    return core_->operations().operation_execute_direct(request);
   }
   Result<OperationRecord> branch(std::string name, std::map<std::string, std::string> more = {}) {
     more["name"] = std::move(name);
@@ -193,9 +197,9 @@ TEST_F(PolicyAuditSinkTest, AForcePushIsNamedWithItsWireName) {
   request.type = OperationType::ForcePush;
   request.intent = "force";
   request.parameters = std::map<std::string, std::string>{{"remote", "origin"}, {"ref", "main"}};
-  auto planned = core_->operation_plan(request);
+  auto planned = core_->operations().operation_plan(request);
   ASSERT_OK(planned);
-  auto pushed = core_->operation_execute({planned->operation_id.value_or(""), now_utc_text()});
+  auto pushed = core_->operations().operation_execute({planned->operation_id.value_or(""), now_utc_text()});
   ASSERT_OK(pushed);
   const json::Value event = last_event();
   EXPECT_EQ(member(event, "operationType"), "force-push");
@@ -226,7 +230,7 @@ TEST_F(PolicyAuditSinkTest, AFailingQueueLeavesTheOperationAsItWas) {
   auto made = branch("feature");
   ASSERT_OK(made);
   EXPECT_EQ(made->status, OperationStatus::Succeeded);
-  auto stored = core_->operation_get(made->id);
+  auto stored = journal::get_operation(core_->store(), made->id);
   ASSERT_OK(stored);
   ASSERT_TRUE(stored->has_value());
   made->progress.reset();  // the answer's last progress mark, never stored
@@ -273,7 +277,7 @@ TEST_F(PolicyAuditSinkTest, TheCloudStatusFlushesWhatTwoOperationsQueuedAndCount
   }
   ASSERT_EQ(queued().size(), 2u);
   auto status = [&](std::string_view expected_counts) {
-    auto answered = core_->cloud_status();
+    auto answered = core_->cloud_account().cloud_status();
     ASSERT_OK(answered);
     EXPECT_EQ(member(*answered, "state"), "online") << answered->dump();
     EXPECT_EQ(answered->find("auditFlushed")->dump(), expected_counts);

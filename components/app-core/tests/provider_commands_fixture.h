@@ -13,8 +13,10 @@
 #include "app_core_fixture.h"
 #include "fakes/cloud_server.h"
 #include "fakes/provider_server.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/providers_json.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -129,7 +131,7 @@ class ProviderCommandsTest : public AppCoreTest {
   }
 
   std::vector<std::string> connection_ids() {
-    auto listed = core_->provider_connections_list();
+    auto listed = core_->provider_commands().provider_connections_list();
     EXPECT_TRUE(listed) << outcome(listed);
     std::vector<std::string> ids;
     if (listed)
@@ -157,7 +159,7 @@ class CataloguedProviderTest : public ProviderCommandsTest {
     repo_.commit("first", "a.txt", "a\n");
     repo_.git({"remote", "add", "origin", "https://github.com/octo/app.git"});
     start_core(true, system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "provider_commands_fixture.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/log/log.h"
 
 namespace vnt::core::testing {
@@ -21,15 +22,15 @@ TEST_F(ProviderCommandsTest, AConnectionOutsideTheSignedInAccountIsNotAvailable)
       "account";
   const auto before = world();
   for (std::string id : {"gw-other", "pa-unknown", ""}) {
-    EXPECT_EQ(outcome(core_->provider_auth_state(id)), refused) << id;
-    EXPECT_EQ(outcome(core_->provider_connection_test(id)), refused) << id;
-    EXPECT_EQ(outcome(core_->provider_repositories_discover(id, std::nullopt, 50)), refused) << id;
-    EXPECT_EQ(outcome(core_->provider_disconnect(id)), refused) << id;
+    EXPECT_EQ(outcome(core_->provider_commands().provider_auth_state(id)), refused) << id;
+    EXPECT_EQ(outcome(core_->provider_commands().provider_connection_test(id)), refused) << id;
+    EXPECT_EQ(outcome(core_->provider_commands().provider_repositories_discover(id, std::nullopt, 50)), refused) << id;
+    EXPECT_EQ(outcome(core_->provider_commands().provider_disconnect(id)), refused) << id;
   }
   EXPECT_EQ(world(), before);
   EXPECT_TRUE(cloud_.requests().empty());
   EXPECT_EQ(connection_ids(), (std::vector<std::string>{"gw-1", "lk-1", "lkg-1"}));
-  auto accounts = core_->provider_accounts_list();
+  auto accounts = core_->provider_commands().provider_accounts_list();
   ASSERT_TRUE(accounts) << outcome(accounts);
   EXPECT_EQ(accounts->size(), 3u);
 }
@@ -39,15 +40,15 @@ TEST_F(ProviderCommandsTest, SignedOutTheCloudHeldFlowsAreRefusedBeforeAnythingI
   const auto before = world();
   const std::string sign_in = "VNT-CLOUD-0401";
   auto code = [](const auto& result) { return result ? std::string("ok") : result.error().code; };
-  EXPECT_EQ(code(core_->provider_browser_connect_start(ProviderKind::Github)), sign_in);
-  EXPECT_EQ(code(core_->provider_browser_connect_start(ProviderKind::Bitbucket)), sign_in);
-  EXPECT_EQ(code(core_->provider_app_install_start()), sign_in);
-  EXPECT_EQ(code(core_->provider_browser_connect_open("s1")), sign_in);
-  EXPECT_EQ(code(core_->provider_browser_connect_poll("s1")), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_browser_connect_start(ProviderKind::Github)), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_browser_connect_start(ProviderKind::Bitbucket)), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_app_install_start()), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_browser_connect_open("s1")), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_browser_connect_poll("s1")), sign_in);
   // Registered with the cloud, so not removed here alone.
-  EXPECT_EQ(code(core_->provider_disconnect("lkg-1")), sign_in);
+  EXPECT_EQ(code(core_->provider_commands().provider_disconnect("lkg-1")), sign_in);
   // Held only by the gateway: not visible to nobody.
-  EXPECT_EQ(outcome(core_->provider_auth_state("gw-1")),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_auth_state("gw-1")),
             "VNT-OPERATION-0002: the provider connection is not available for the signed-in "
             "product account");
   EXPECT_EQ(world(), before);
@@ -55,7 +56,7 @@ TEST_F(ProviderCommandsTest, SignedOutTheCloudHeldFlowsAreRefusedBeforeAnythingI
   EXPECT_EQ(connection_ids(), (std::vector<std::string>{"lk-1", "lkg-1"}));
 
   // A connection only on this device goes without asking anyone.
-  ASSERT_EQ(outcome(core_->provider_disconnect("lk-1")), "ok");
+  ASSERT_EQ(outcome(core_->provider_commands().provider_disconnect("lk-1")), "ok");
   EXPECT_FALSE(holds_token("lk-1"));
   EXPECT_EQ(connection_ids(), (std::vector<std::string>{"lkg-1"}));
   EXPECT_TRUE(cloud_.requests().empty());
@@ -87,7 +88,7 @@ TEST_F(ProviderCommandsTest, DisconnectBranchesOnWhereTheCredentialLives) {
     cloud_.reset();
     seed_connections();
     if (c.gateway) cloud_.serve("DELETE", "/v1/oauth/connections/{connectionId}", *c.gateway);
-    EXPECT_EQ(outcome(core_->provider_disconnect(c.id)), c.outcome);
+    EXPECT_EQ(outcome(core_->provider_commands().provider_disconnect(c.id)), c.outcome);
     EXPECT_EQ(connection_ids(), c.left);
     EXPECT_EQ(cloud_.requests().size(), c.gateway ? 1u : 0u);
     if (c.id != "gw-1") {
@@ -100,7 +101,7 @@ TEST_F(ProviderCommandsTest, DisconnectBranchesOnWhereTheCredentialLives) {
 
 TEST_F(ProviderCommandsTest, TheStateOfACloudHeldConnectionIsReadWithoutARequest) {
   start_core();
-  auto state = core_->provider_auth_state("gw-1");
+  auto state = core_->provider_commands().provider_auth_state("gw-1");
   ASSERT_TRUE(state) << outcome(state);
   EXPECT_EQ(state->dump(), R"({"lastTestedAt":null,"login":"gw","state":"connected"})");
   EXPECT_TRUE(cloud_.requests().empty());
@@ -134,7 +135,7 @@ TEST_F(ProviderCommandsTest, AGatewayTestStoresTheConnectionItNamesBeforeReading
   };
   for (const Case& c : cases) {
     cloud_.serve_once("POST", route, cloud_json(200, c.answer));
-    EXPECT_EQ(outcome(core_->provider_connection_test("gw-1")), c.outcome) << c.name;
+    EXPECT_EQ(outcome(core_->provider_commands().provider_connection_test("gw-1")), c.outcome) << c.name;
     auto stored = core_->provider_service().connection_store().connection_for_account("gw-1", "acct-1");
     ASSERT_TRUE(stored && *stored) << c.name;
     EXPECT_EQ(json::to_value((*stored)->state).as_string(), c.stored_state) << c.name;
@@ -146,7 +147,7 @@ TEST_F(ProviderCommandsTest, AGatewayTestStoresTheConnectionItNamesBeforeReading
                     cloud_json(200, R"({"connection":)" + gateway_connection("gw-1", "sso_required") +
                                         R"(,"health":{"status":"sso_required","checkedAt":)"
                                         R"("2026-02-01T00:00:00Z","errorCode":"SSO"}})"));
-  auto tested = core_->provider_connection_test("gw-1");
+  auto tested = core_->provider_commands().provider_connection_test("gw-1");
   ASSERT_TRUE(tested) << outcome(tested);
   const std::string text = json::to_json(*tested);
   EXPECT_NE(text.find(R"("status":"sso-required","checkedAt":"2026-02-01T00:00:00Z","message":"SSO"})"),
@@ -166,7 +167,7 @@ TEST_F(ProviderCommandsTest, GatewayDiscoveryAnswersOnePage) {
       R"("permissions":{"read":true,"write":false,"admin":false}})";
   cloud_.serve_once("GET", route,
                     cloud_json(200, R"({"repositories":[)" + repository + R"(],"nextCursor":"2"})"));
-  auto page = core_->provider_repositories_discover("gw-1", std::nullopt, 50);
+  auto page = core_->provider_commands().provider_repositories_discover("gw-1", std::nullopt, 50);
   ASSERT_TRUE(page) << outcome(page);
   EXPECT_EQ(json::to_json(*page),
             R"({"repositories":[{"providerRepositoryId":"101","namespace":"octo","name":"app",)"
@@ -176,15 +177,15 @@ TEST_F(ProviderCommandsTest, GatewayDiscoveryAnswersOnePage) {
 
   for (std::string body : {R"({"nextCursor":"2"})", R"({"repositories":{}})"}) {
     cloud_.serve_once("GET", route, cloud_json(200, body));
-    EXPECT_EQ(outcome(core_->provider_repositories_discover("gw-1", std::string("2"), 50)),
+    EXPECT_EQ(outcome(core_->provider_commands().provider_repositories_discover("gw-1", std::string("2"), 50)),
               "VNT-CLOUD-0510: provider discovery carried no repository list")
         << body;
   }
   cloud_.serve_once("GET", route, cloud_json(200, R"({"repositories":[{}]})"));
-  EXPECT_EQ(outcome(core_->provider_repositories_discover("gw-1", std::nullopt, 50)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_repositories_discover("gw-1", std::nullopt, 50)),
             "VNT-CLOUD-0510: provider repository carried no permissions");
   // The gateway's own bound refuses before sending.
-  EXPECT_EQ(core_->provider_repositories_discover("gw-1", std::nullopt, 0).error().code,
+  EXPECT_EQ(core_->provider_commands().provider_repositories_discover("gw-1", std::nullopt, 0).error().code,
             "VNT-OPERATION-0002");
   EXPECT_EQ(cloud_.requests().size(), 4u);
 }
@@ -193,36 +194,36 @@ TEST_F(ProviderCommandsTest, GatewayDiscoveryAnswersOnePage) {
 
 TEST_F(ProviderCommandsTest, ABrowserAuthorizationStoresTheConnectionItCompleted) {
   start_core();
-  EXPECT_EQ(outcome(core_->provider_browser_connect_start(ProviderKind::Bitbucket)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_browser_connect_start(ProviderKind::Bitbucket)),
             "VNT-OPERATION-0002: browser authorization is available only for the public GitHub "
             "and GitLab services");
-  EXPECT_EQ(outcome(core_->provider_browser_connect_start(ProviderKind::AzureDevops)).substr(0, 18),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_browser_connect_start(ProviderKind::AzureDevops)).substr(0, 18),
             "VNT-OPERATION-0002");
   EXPECT_TRUE(cloud_.requests().empty());
 
   cloud_.serve_once("POST", "/v1/oauth/{provider}/start",
                     cloud_json(200, R"({"attempt":{"state":"s1","expiresAt":"2099-01-01T00:00:00Z",)"
                                     R"("authorizationUrl":"https://github.com/login/oauth/authorize?state=s1"}})"));
-  auto started = core_->provider_browser_connect_start(ProviderKind::Github);
+  auto started = core_->provider_commands().provider_browser_connect_start(ProviderKind::Github);
   ASSERT_TRUE(started) << outcome(started);
   EXPECT_EQ(started->dump(), R"({"expiresAt":"2099-01-01T00:00:00Z","kind":"github","stateId":"s1"})");
-  auto open = core_->provider_browser_connect_open("anything");
+  auto open = core_->provider_commands().provider_browser_connect_open("anything");
   ASSERT_TRUE(open) << outcome(open);
   EXPECT_EQ(*open, "acct-1");
 
   const std::string route = "/v1/oauth/attempts/{attemptId}";
   cloud_.serve_once("GET", route, cloud_json(200, R"({"state":"s1"})"));
-  EXPECT_EQ(outcome(core_->provider_browser_connect_poll("s1")),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_browser_connect_poll("s1")),
             "VNT-CLOUD-0510: provider authorization status carried no attempt state");
   cloud_.serve_once("GET", route, cloud_json(200, R"({"attempt":{"status":"pending","error":{"x":[1]}}})"));
-  auto pending = core_->provider_browser_connect_poll("s1");
+  auto pending = core_->provider_commands().provider_browser_connect_poll("s1");
   ASSERT_TRUE(pending) << outcome(pending);
   EXPECT_EQ(pending->dump(), R"({"error":{"x":[1]},"status":"pending"})");
 
   cloud_.serve_once("GET", route,
                     cloud_json(200, R"({"attempt":{"status":"completed","connection":)" +
                                         gateway_connection("gw-new", "connected", "octo") + "}}"));
-  auto done = core_->provider_browser_connect_poll("s1");
+  auto done = core_->provider_commands().provider_browser_connect_poll("s1");
   ASSERT_TRUE(done) << outcome(done);
   const json::Value* connection = done->find("connection");
   ASSERT_TRUE(connection);
@@ -232,7 +233,7 @@ TEST_F(ProviderCommandsTest, ABrowserAuthorizationStoresTheConnectionItCompleted
   EXPECT_EQ(done->find("status")->as_string(), "completed");
   EXPECT_EQ(connection_ids(), (std::vector<std::string>{"gw-1", "lk-1", "lkg-1", "gw-new"}));
   // The attempt ended with that status.
-  EXPECT_EQ(outcome(core_->provider_browser_connect_poll("s1")),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_browser_connect_poll("s1")),
             "VNT-CLOUD-0510: this provider authorization attempt is no longer pending");
 }
 
@@ -262,7 +263,7 @@ TEST_F(TokenConnectTest, SignedOutASelfManagedTokenConnectsOnlyHere) {
   start_core(false);
   serve_gitlab_user();
   log::CapturingSink logs;
-  auto connected = core_->provider_connect_token(self_managed());
+  auto connected = core_->provider_commands().provider_connect_token(self_managed());
   ASSERT_TRUE(connected) << outcome(connected);
   EXPECT_EQ(connected->credential_location, pa::CredentialLocation::LocalKeychain);
   EXPECT_EQ(connected->origin, kSelfManaged);
@@ -280,7 +281,7 @@ TEST_F(TokenConnectTest, SignedInTheGatewayEnrolmentDecidesTheConnectionsId) {
   log::CapturingSink logs;
 
   cloud_.serve_once("POST", route, fakes::cloud_refusal(422, "VNT-CLOUD-0510", "no"));
-  auto refused = core_->provider_connect_token(self_managed());
+  auto refused = core_->provider_commands().provider_connect_token(self_managed());
   ASSERT_TRUE(refused) << outcome(refused);
   EXPECT_EQ(refused->credential_location, pa::CredentialLocation::LocalKeychain)
       << "a refused enrolment keeps the local connection";
@@ -288,18 +289,18 @@ TEST_F(TokenConnectTest, SignedInTheGatewayEnrolmentDecidesTheConnectionsId) {
   EXPECT_EQ(cloud_.requests()[0].target, "/v1/oauth/gitlab-self-managed/pat");
   EXPECT_EQ(cloud_.requests()[0].body, R"({"baseUrl":"https://gitlab.example.test","token":")" +
                                            std::string(kSecret) + R"("})");
-  ASSERT_EQ(outcome(core_->provider_disconnect(refused->id)), "ok");
+  ASSERT_EQ(outcome(core_->provider_commands().provider_disconnect(refused->id)), "ok");
 
   cloud_.serve_once("POST", route,
                     cloud_json(200, R"({"connection":)" + gateway_connection("gw-lab") + "}"));
-  auto enrolled = core_->provider_connect_token(self_managed());
+  auto enrolled = core_->provider_commands().provider_connect_token(self_managed());
   ASSERT_TRUE(enrolled) << outcome(enrolled);
   EXPECT_EQ(enrolled->id, "gw-lab");
   EXPECT_EQ(enrolled->credential_location, pa::CredentialLocation::LocalKeychainWithGateway);
   EXPECT_EQ(enrolled->origin, kSelfManaged) << "the local connection's facts, the gateway's id";
   EXPECT_EQ(secrets_->get(*broker::CredentialBroker::provider_connection_entry("gw-lab")),
             std::string(kSecret));
-  auto listed = core_->provider_connections_list();
+  auto listed = core_->provider_commands().provider_connections_list();
   ASSERT_TRUE(listed);
   bool found = false;
   for (const auto& c : *listed) found = found || c.id == "gw-lab";
@@ -314,7 +315,7 @@ TEST_F(TokenConnectTest, AFailedReplacementLeavesTheSurvivingConnectionItsToken)
   // The reconnect of the registered connection, with the enrolment refused, ends in a
   // replacement; make that replacement's write fail.
   cloud_.serve("POST", "/v1/oauth/{provider}/pat", fakes::cloud_refusal(503, "VNT-CLOUD-0510", "down"));
-  auto first = core_->provider_connect_token(self_managed());
+  auto first = core_->provider_commands().provider_connect_token(self_managed());
   ASSERT_TRUE(first) << outcome(first);
   ASSERT_TRUE(core_->provider_service().connection_store().replace_connection(
       first->id, [&] {
@@ -325,11 +326,11 @@ TEST_F(TokenConnectTest, AFailedReplacementLeavesTheSurvivingConnectionItsToken)
   exec("CREATE TRIGGER refuse_replace BEFORE UPDATE ON provider_connection_metadata "
        "WHEN NEW.credential_location = 'local-keychain-with-gateway' "
        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
-  auto replaced = core_->provider_connect_token(self_managed(first->id));
+  auto replaced = core_->provider_commands().provider_connect_token(self_managed(first->id));
   EXPECT_EQ(outcome(replaced).substr(0, 14), "VNT-STORE-0001") << outcome(replaced);
   EXPECT_EQ(secrets_->get(*broker::CredentialBroker::provider_connection_entry(first->id)),
             std::string(kSecret));
-  auto tested = core_->provider_connection_test(first->id);
+  auto tested = core_->provider_commands().provider_connection_test(first->id);
   ASSERT_TRUE(tested) << outcome(tested);
   EXPECT_EQ(tested->status, pa::ConnectionState::Connected);
 
@@ -339,7 +340,7 @@ TEST_F(TokenConnectTest, AFailedReplacementLeavesTheSurvivingConnectionItsToken)
   cloud_.reset();
   cloud_.serve_once("POST", "/v1/oauth/{provider}/pat",
                     cloud_json(200, R"({"connection":)" + gateway_connection("lkg-1") + "}"));
-  auto clash = core_->provider_connect_token(self_managed());
+  auto clash = core_->provider_commands().provider_connect_token(self_managed());
   EXPECT_EQ(outcome(clash).substr(0, 14), "VNT-STORE-0001") << outcome(clash);
   EXPECT_EQ(secrets_->get(*broker::CredentialBroker::provider_connection_entry("lkg-1")),
             "glpat_lkg_1");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "provider_commands_fixture.h"
+#include "vantorel/app-core/provider_commands.h"
 
 namespace vnt::core::testing {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(ProviderPageTest, TheConfinementTable) {
        "VNT-OPERATION-0002: the provider URL scheme \"-x https\" is not supported; use https"},
   };
   for (const Case& c : cases) {
-    auto confined = core_->provider_resource_open(id_, c.url);
+    auto confined = core_->provider_commands().provider_resource_open(id_, c.url);
     EXPECT_EQ(outcome(confined), c.outcome) << c.name;
     if (confined) {
       EXPECT_EQ(*confined, c.url) << c.name;
@@ -84,14 +85,14 @@ TEST_F(ProviderPageTest, TheLinkIsResolvedBeforeTheAddressIsLookedAt) {
   const std::string unlinked =
       "VNT-OPERATION-0002: connect and link this repository to its provider before opening "
       "provider pages";
-  EXPECT_EQ(outcome(core_->provider_resource_open(id_, "")), unlinked);
-  EXPECT_EQ(outcome(core_->provider_resource_open(id_, "https://github.com/octo/app")), unlinked);
-  EXPECT_EQ(outcome(core_->provider_resource_open("repo-x", "https://github.com/")).substr(0, 23),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open(id_, "")), unlinked);
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open(id_, "https://github.com/octo/app")), unlinked);
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open("repo-x", "https://github.com/")).substr(0, 23),
             "VNT-REPO-DISCOVERY-0001");
 
   link();
   repo_.git({"remote", "set-url", "origin", "https://github.com/octo/other.git"});
-  EXPECT_EQ(outcome(core_->provider_resource_open(id_, "https://github.com/octo/app")),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open(id_, "https://github.com/octo/app")),
             "VNT-OPERATION-0002: the linked Git remote has changed; review and relink it before "
             "provider data is loaded");
 }
@@ -100,8 +101,8 @@ TEST_F(ProviderPageTest, PagesFollowTheOriginLinkWhenTwoRemotesAreLinked) {
   repo_.git({"remote", "add", "lab", "https://gitlab.example.test/group/proj.git"});
   link();
   CataloguedProviderTest::link("lkg-1", "lab", "group", "proj");
-  EXPECT_EQ(outcome(core_->provider_resource_open(id_, "https://github.com/octo/app")), "ok");
-  EXPECT_EQ(outcome(core_->provider_resource_open(id_, "https://gitlab.example.test/group/proj")),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open(id_, "https://github.com/octo/app")), "ok");
+  EXPECT_EQ(outcome(core_->provider_commands().provider_resource_open(id_, "https://gitlab.example.test/group/proj")),
             kElsewhere);
 }
 

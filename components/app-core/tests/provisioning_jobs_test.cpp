@@ -9,6 +9,8 @@
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -59,7 +61,7 @@ class ProvisioningTest : public AppCoreTest {
       auto events = job_events(job_id);
       if (!events.empty() && events.back().state != ProvisioningState::Running) {
         // The handle is released just after the last event.
-        for (int j = 0; j < 6000 && core_->provisioning_cancel(job_id); ++j)
+        for (int j = 0; j < 6000 && core_->provisioning().provisioning_cancel(job_id); ++j)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return events;
       }
@@ -86,7 +88,7 @@ class ProvisioningTest : public AppCoreTest {
 
 TEST_F(ProvisioningTest, CloneJobCataloguesTheNewRepository) {
   const fs::path source = bare_source();
-  auto job_id = core_->clone_repository_start(clone_request(source, " copy "));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, " copy "));
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_GE(events.size(), 4u);
@@ -106,7 +108,7 @@ TEST_F(ProvisioningTest, CloneJobCataloguesTheNewRepository) {
   EXPECT_TRUE(fs::exists(parent_ / "copy" / "a.txt"));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM repositories WHERE id = '" + last.repository->id + "'"),
             std::vector<std::string>{"1"});
-  EXPECT_FALSE(core_->provisioning_cancel(*job_id));
+  EXPECT_FALSE(core_->provisioning().provisioning_cancel(*job_id));
 }
 
 TEST_F(ProvisioningTest, CloneCommandRefusesAtOnce) {
@@ -130,15 +132,15 @@ TEST_F(ProvisioningTest, CloneCommandRefusesAtOnce) {
        "VNT-OPERATION-0002: \"" + (dir_ / "nowhere").string() + "\" is not an existing folder"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(outcome(core_->clone_repository_start(c.request)), c.expected);
+    EXPECT_EQ(outcome(core_->provisioning().clone_repository_start(c.request)), c.expected);
   EXPECT_TRUE(sink_->events().empty());
 }
 
 TEST_F(ProvisioningTest, CancelledCloneLeavesNoFolder) {
   const fs::path source = bare_source();
-  auto job_id = core_->clone_repository_start(clone_request(source, "gone"));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, "gone"));
   ASSERT_OK(job_id);
-  EXPECT_TRUE(core_->provisioning_cancel(*job_id));
+  EXPECT_TRUE(core_->provisioning().provisioning_cancel(*job_id));
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().state, ProvisioningState::Cancelled);
@@ -150,7 +152,7 @@ TEST_F(ProvisioningTest, CancelledCloneLeavesNoFolder) {
 TEST_F(ProvisioningTest, CloneWhoseCatalogueInsertFailsRemovesTheFolder) {
   const fs::path source = bare_source();
   exec("DROP TABLE repositories");
-  auto job_id = core_->clone_repository_start(clone_request(source, "orphan"));
+  auto job_id = core_->provisioning().clone_repository_start(clone_request(source, "orphan"));
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
@@ -191,7 +193,7 @@ TEST_F(ProvisioningTest, CreateWritesStarterFilesAndCommitsExactlyThem) {
   request.gitignore = "Node";
   request.license = "None";
   request.initial_commit = true;
-  auto created = core_->create_repository(request);
+  auto created = core_->provisioning().create_repository(request);
   ASSERT_OK(created);
   const GitRepo repo = GitRepo::adopt(parent_ / "tool");
   EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "main\n");
@@ -209,7 +211,7 @@ TEST_F(ProvisioningTest, CreateWithoutStarterFilesMakesAnEmptyCommitAndDatesTheL
   empty.name = "empty";
   empty.initial_branch = "trunk";
   empty.initial_commit = true;
-  auto made = core_->create_repository(empty);
+  auto made = core_->provisioning().create_repository(empty);
   ASSERT_OK(made);
   const GitRepo repo = GitRepo::adopt(parent_ / "empty");
   EXPECT_EQ(repo.git({"symbolic-ref", "--short", "HEAD"}), "trunk\n");
@@ -220,7 +222,7 @@ TEST_F(ProvisioningTest, CreateWithoutStarterFilesMakesAnEmptyCommitAndDatesTheL
   licensed.name = "licensed";
   licensed.license = "MIT";
   licensed.copyright_holder = "   ";
-  auto dated = core_->create_repository(licensed);
+  auto dated = core_->provisioning().create_repository(licensed);
   ASSERT_OK(dated);
   std::ifstream license(parent_ / "licensed" / "LICENSE");
   std::string line;
@@ -253,7 +255,7 @@ TEST_F(ProvisioningTest, CreateFailuresLeaveNoFolder) {
     request.gitignore = c.gitignore;
     request.license = c.license;
     request.initial_branch = c.branch;
-    const auto created = core_->create_repository(request);
+    const auto created = core_->provisioning().create_repository(request);
     ASSERT_FALSE(created) << c.name;
     if (!c.expected.empty()) {
       EXPECT_EQ(outcome(created), c.expected);
@@ -270,7 +272,7 @@ TEST_F(ProvisioningTest, DiscoverySendsBatchesOfTen) {
     fs::create_directories(folder);
     ASSERT_EQ(::vnt::testing::run_process({"git", "init", "-q", folder.string()}).exit_code, 0);
   }
-  auto job_id = core_->discover_repositories_start({root.string(), std::nullopt, std::nullopt});
+  auto job_id = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, std::nullopt});
   ASSERT_OK(job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_EQ(events.size(), 3u);
@@ -282,7 +284,7 @@ TEST_F(ProvisioningTest, DiscoverySendsBatchesOfTen) {
   EXPECT_EQ(events[2].found->size(), 5u);
   EXPECT_FALSE(events[2].phase);
 
-  auto capped = core_->discover_repositories_start({root.string(), std::nullopt, 0});
+  auto capped = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, 0});
   ASSERT_OK(capped);
   const auto stopped = wait_for_end(*capped);
   ASSERT_EQ(stopped.size(), 1u);
@@ -312,9 +314,9 @@ TEST_F(ProvisioningTest, CancelledDiscoveryStopsAtItsNextFolderWithoutStoppedEar
   EXPECT_EQ(provisioning::discovery_summary(*scanned), std::nullopt);
 
   // Through the job: a cancelled job ends "cancelled", else (it was done first) "succeeded".
-  auto job_id = core_->discover_repositories_start({root.string(), std::nullopt, std::nullopt});
+  auto job_id = core_->provisioning().discover_repositories_start({root.string(), std::nullopt, std::nullopt});
   ASSERT_OK(job_id);
-  const bool cancelled = core_->provisioning_cancel(*job_id);
+  const bool cancelled = core_->provisioning().provisioning_cancel(*job_id);
   const auto events = wait_for_end(*job_id);
   ASSERT_FALSE(events.empty());
   const ProvisioningProgress& last = events.back();
@@ -332,7 +334,7 @@ TEST_F(ProvisioningTest, DiscoveryRefusesARootThatIsNoFolder) {
   const fs::path link = dir_ / "link";
   fs::create_directory_symlink(parent_, link);
   for (const fs::path& root : {file, link, dir_ / "missing"}) {
-    EXPECT_EQ(outcome(core_->discover_repositories_start({root.string(), {}, {}})),
+    EXPECT_EQ(outcome(core_->provisioning().discover_repositories_start({root.string(), {}, {}})),
               "VNT-OPERATION-0002: \"" + root.string() + "\" is not a folder that can be scanned");
   }
 }
@@ -361,12 +363,12 @@ TEST_F(ProvisioningTest, FetchReportsProgressAndAnnouncesTheChange) {
   ASSERT_EQ(::vnt::testing::run_process({"git", "clone", "-q", source.string(), clone.string()})
                 .exit_code,
             0);
-  auto added = core_->catalogue_add(clone.string());
+  auto added = core_->repositories().catalogue_add(clone.string());
   ASSERT_OK(added);
   sources_.back().commit("second", "b.txt", "b\n");
   sources_.back().git({"push", source.string(), "HEAD:refs/heads/main"});
 
-  auto fetched = core_->repository_fetch(added->id);
+  auto fetched = core_->provisioning().repository_fetch(added->id);
   ASSERT_OK(fetched);
   std::vector<orchestrator::OperationProgress> progress;
   std::optional<std::size_t> changed_at;
@@ -410,11 +412,11 @@ TEST_F(ProvisioningTest, FailedFetchEndsWithFailedProgressAndNoChange) {
   ASSERT_EQ(::vnt::testing::run_process({"git", "clone", "-q", source.string(), clone.string()})
                 .exit_code,
             0);
-  auto added = core_->catalogue_add(clone.string());
+  auto added = core_->repositories().catalogue_add(clone.string());
   ASSERT_OK(added);
   fs::remove_all(source);
 
-  EXPECT_FALSE(core_->repository_fetch(added->id));
+  EXPECT_FALSE(core_->provisioning().repository_fetch(added->id));
   std::vector<orchestrator::OperationProgress> progress;
   for (const CoreEvent& event : sink_->events()) {
     EXPECT_FALSE(std::holds_alternative<RepositoryChanged>(event));

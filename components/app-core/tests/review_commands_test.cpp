@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "provider_commands_fixture.h"
+#include "vantorel/app-core/provider_commands.h"
 
 namespace vnt::core::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(ReviewCommandsTest, FivePagesOfPullRequestsAreReadAndASixthIsLeftWaiting)
                               R"("partial":false,"warnings":[],"nextCursor":")" +
                                   std::to_string(p + 2) + "\""));
   cloud_.serve_sequence("GET", std::string(kPulls), pages);
-  auto listed = core_->provider_prs(id_);
+  auto listed = core_->provider_commands().provider_prs(id_);
   ASSERT_OK(listed);
   EXPECT_EQ(listed->pull_requests.size(), 60u);
   EXPECT_EQ(listed->pull_requests.back().number, 60u);
@@ -126,7 +127,7 @@ TEST_F(ReviewCommandsTest, ThePagesDecideFreshnessWarningsAndTheEnd) {
   for (const Case& c : cases) {
     cloud_.reset();
     cloud_.serve_sequence("GET", std::string(kPulls), c.pages);
-    auto listed = core_->provider_prs(id_);
+    auto listed = core_->provider_commands().provider_prs(id_);
     EXPECT_EQ(outcome(listed), c.outcome) << c.name;
     EXPECT_EQ(targets("/pull-requests?").size(), c.requests) << c.name;
     if (!listed) continue;
@@ -151,7 +152,7 @@ TEST_F(ReviewCommandsTest, TenPagesOfActivityAreSettledByIdAndTime) {
                                       std::to_string(p + 2) + "\""));
   }
   cloud_.serve_sequence("GET", std::string(kActivity), pages);
-  auto page = core_->provider_pr_comments(id_, 3);
+  auto page = core_->provider_commands().provider_pr_comments(id_, 3);
   ASSERT_OK(page);
   ASSERT_EQ(page->comments.size(), 1000u);
   EXPECT_TRUE(page->partial);
@@ -177,7 +178,7 @@ TEST_F(ReviewCommandsTest, RepeatsGoAndReviewsJoinTheComments) {
                      R"("partial":false,"warnings":[],"nextCursor":"2")"),
        activity_page(comment("c1", "2027-01-00") + "," + comment("c3", "2027-01-02"), "",
                      R"("partial":true,"warnings":[],"freshness":"cached","cachedAt":"t")")});
-  auto page = core_->provider_pr_comments(id_, 3);
+  auto page = core_->provider_commands().provider_pr_comments(id_, 3);
   ASSERT_OK(page);
   std::vector<std::string> ids;
   for (const auto& c : page->comments) ids.push_back(c.id + "@" + c.created_at);
@@ -192,12 +193,12 @@ TEST_F(ReviewCommandsTest, RepeatsGoAndReviewsJoinTheComments) {
   cloud_.serve_once("GET", std::string(kActivity),
                     activity_page("", R"({"id":"r1","submittedAt":"2027-01-02"})",
                                   R"("partial":false,"warnings":[])"));
-  EXPECT_EQ(outcome(core_->provider_pr_comments(id_, 3)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_pr_comments(id_, 3)),
             "VNT-CLOUD-0510: provider review carried no author");
   cloud_.serve_once("GET", std::string(kActivity), cloud_json(200, R"({"comments":[]})"));
-  EXPECT_EQ(outcome(core_->provider_pr_comments(id_, 3)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_pr_comments(id_, 3)),
             "VNT-CLOUD-0510: provider activity carried no review list");
-  EXPECT_EQ(outcome(core_->provider_pr_comments(id_, 0)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_pr_comments(id_, 0)),
             "VNT-OPERATION-0002: provider pull request number must be positive");
 }
 
@@ -224,7 +225,7 @@ TEST_F(ReviewCommandsTest, AConnectionTheGatewayCannotUseIsRefusedBeforeAnyReque
     connection.state = state;
     ASSERT_EQ(outcome(store.reconcile_gateway_connection(connection, "acct-1")), "ok");
     for (const std::string& refused :
-         {outcome(core_->provider_prs(id_)), outcome(core_->provider_pr_comments(id_, 1))}) {
+         {outcome(core_->provider_commands().provider_prs(id_)), outcome(core_->provider_commands().provider_pr_comments(id_, 1))}) {
       EXPECT_TRUE(refused.starts_with(code + ": ")) << refused;
       EXPECT_NE(refused.find(text), std::string::npos) << refused;
     }
@@ -235,15 +236,15 @@ TEST_F(ReviewCommandsTest, AConnectionTheGatewayCannotUseIsRefusedBeforeAnyReque
 TEST_F(ReviewCommandsTest, WithoutAUsableLinkTheAnswersAreEmptyAndNobodyIsAsked) {
   // Signed out, the cloud-held link is not this device's to use.
   exec("DELETE FROM settings WHERE group_id = 'cloud'");
-  auto listed = core_->provider_prs(id_);
+  auto listed = core_->provider_commands().provider_prs(id_);
   ASSERT_OK(listed);
   EXPECT_EQ(*listed, providers::PullRequestList{});
-  auto page = core_->provider_pr_comments(id_, 1);
+  auto page = core_->provider_commands().provider_pr_comments(id_, 1);
   ASSERT_OK(page);
   EXPECT_EQ(*page, providers::PrCommentsPage{});
   EXPECT_TRUE(cloud_.requests().empty());
   EXPECT_TRUE(provider_.requests().empty());
-  auto links = core_->provider_repository_links(id_);
+  auto links = core_->provider_commands().provider_repository_links(id_);
   ASSERT_OK(links);
   EXPECT_TRUE(links->empty());
 }
@@ -251,17 +252,17 @@ TEST_F(ReviewCommandsTest, WithoutAUsableLinkTheAnswersAreEmptyAndNobodyIsAsked)
 TEST_F(ReviewCommandsTest, TheLinkCommandsCheckTheRepositoryAndTheConnectionFirst) {
   const std::string unknown = "VNT-REPO-DISCOVERY-0001";
   auto code = [](const auto& result) { return result ? std::string("ok") : result.error().code; };
-  EXPECT_EQ(code(core_->provider_repository_links("repo-x")), unknown);
-  EXPECT_EQ(code(core_->provider_repository_unlink("repo-x", "origin")), unknown);
+  EXPECT_EQ(code(core_->provider_commands().provider_repository_links("repo-x")), unknown);
+  EXPECT_EQ(code(core_->provider_commands().provider_repository_unlink("repo-x", "origin")), unknown);
   providers::ProviderRepositoryLinkRequest request{"repo-x", "origin", "gw-other", "101", "octo",
                                                    "app", std::nullopt};
-  EXPECT_EQ(code(core_->provider_repository_link(request)), unknown);
+  EXPECT_EQ(code(core_->provider_commands().provider_repository_link(request)), unknown);
   request.repository_id = id_;
-  EXPECT_EQ(outcome(core_->provider_repository_link(request)),
+  EXPECT_EQ(outcome(core_->provider_commands().provider_repository_link(request)),
             "VNT-OPERATION-0002: the provider connection is not available for the signed-in "
             "product account");
 
-  auto links = core_->provider_repository_links(id_);
+  auto links = core_->provider_commands().provider_repository_links(id_);
   ASSERT_OK(links);
   ASSERT_EQ(links->size(), 1u);
   EXPECT_EQ((*links)[0].connection_id, "gw-1");
@@ -271,11 +272,11 @@ TEST_F(ReviewCommandsTest, TheLinkCommandsCheckTheRepositoryAndTheConnectionFirs
                                     R"("name":"app","fullName":"octo/app","webUrl":"https://github.com/octo/app",)"
                                     R"("isPrivate":false,"permissions":{"read":true,"write":false,"admin":false}}})"));
   request.connection_id = "gw-1";
-  auto linked = core_->provider_repository_link(request);
+  auto linked = core_->provider_commands().provider_repository_link(request);
   ASSERT_OK(linked);
   EXPECT_EQ(linked->web_url, "https://github.com/octo/app");
-  ASSERT_EQ(outcome(core_->provider_repository_unlink(id_, "origin")), "ok");
-  EXPECT_EQ(outcome(core_->provider_repository_unlink(id_, "origin")),
+  ASSERT_EQ(outcome(core_->provider_commands().provider_repository_unlink(id_, "origin")), "ok");
+  EXPECT_EQ(outcome(core_->provider_commands().provider_repository_unlink(id_, "origin")),
             "VNT-OPERATION-0002: the provider repository link no longer exists");
   EXPECT_TRUE(rows("SELECT * FROM repository_provider_links").empty());
 }

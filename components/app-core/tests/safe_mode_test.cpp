@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/testing/hostile_repository.h"
@@ -58,7 +60,7 @@ class SafeModeWritesTest : public AppCoreTest {
     git({"worktree", "remove", (hostile.scratch() / "side").string()});
     hostile.clear_markers();
 
-    auto added = core_->catalogue_add(hostile.root().string());
+    auto added = core_->repositories().catalogue_add(hostile.root().string());
     EXPECT_OK(added);
     if (!added) return {};
     if (flag != Flag::Off)
@@ -76,9 +78,9 @@ class SafeModeWritesTest : public AppCoreTest {
     request.type = write.type;
     request.intent = write.name;
     request.parameters = write.parameters;
-    VNT_TRY(OperationPreview planned, core_->operation_plan(request));
+    VNT_TRY(OperationPreview planned, core_->operations().operation_plan(request));
     if (!planned.operation_id) return invalid_request_error("the plan has no operation id");
-    return core_->operation_execute({*planned.operation_id, core_->orchestrator().now_text()});
+    return core_->operations().operation_execute({*planned.operation_id, core_->orchestrator().now_text()});
   }
 
   int requests_ = 0;

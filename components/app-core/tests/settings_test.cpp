@@ -126,14 +126,14 @@ class SettingsStoreTest : public AppCoreTest {
   void SetUp() override { start(); }
 
   std::string settings_json() {
-    auto got = core_->settings_get();
+    auto got = core_->settings().settings_get();
     EXPECT_OK(got);
     return got ? got->dump() : "";
   }
   std::vector<std::string> stored() {
     return rows("SELECT group_id, key, value, source FROM settings ORDER BY group_id, key");
   }
-  Result<void> write(std::vector<SettingsWritePatch> patch) { return core_->settings_write(patch); }
+  Result<void> write(std::vector<SettingsWritePatch> patch) { return core_->settings().settings_write(patch); }
   void lock_ui_scale_to_150() {
     exec(R"sql(INSERT INTO settings (group_id, key, value, source) VALUES
         ('cloud-policy', 'doc',
@@ -170,7 +170,7 @@ TEST_F(SettingsStoreTest, StoredRowsAreReportedAsStoredExceptWhereTheRulesSayOth
       ('appearance', 'theme', 'dark', 'global'),
       ('appearance', 'fontSize', '14', 'global'),
       ('cloud', 'deviceId', 'dev-1', 'global'))sql");
-  auto got = core_->settings_get();
+  auto got = core_->settings().settings_get();
   ASSERT_OK(got);
   std::vector<std::string> lines;
   for (const json::Value& group : got->as_array()) {
@@ -335,25 +335,25 @@ TEST_F(SettingsStoreTest, TheCloudGroupsCannotBeWrittenOrResetSoALockCannotBeLif
 }
 
 TEST_F(SettingsStoreTest, SingleSettingReaders) {
-  EXPECT_EQ(*core_->ai_provider_setting(), AiProviderSetting::None);
-  EXPECT_TRUE(core_->update_auto_check_enabled());
-  EXPECT_EQ(*core_->initial_ui_scale(), 100u);
+  EXPECT_EQ(*core_->settings().ai_provider_setting(), AiProviderSetting::None);
+  EXPECT_TRUE(core_->settings().update_auto_check_enabled());
+  EXPECT_EQ(*core_->settings().initial_ui_scale(), 100u);
 
   exec(R"sql(INSERT INTO settings VALUES ('ai', 'provider', ' hosted ', 'global'),
                                         ('appearance', 'uiScale', '+150', 'global'))sql");
-  EXPECT_EQ(*core_->ai_provider_setting(), AiProviderSetting::Hosted);
-  EXPECT_EQ(*core_->initial_ui_scale(), 150u);
+  EXPECT_EQ(*core_->settings().ai_provider_setting(), AiProviderSetting::Hosted);
+  EXPECT_EQ(*core_->settings().initial_ui_scale(), 150u);
 
   exec(R"sql(UPDATE settings SET value = 'Hosted' WHERE key = 'provider';
              UPDATE settings SET value = '999' WHERE key = 'uiScale')sql");
   EXPECT_EQ(
-      outcome(core_->ai_provider_setting()),
+      outcome(core_->settings().ai_provider_setting()),
       "VNT-OPERATION-0002: unknown AI provider selection \"Hosted\"; expected none or hosted");
-  EXPECT_EQ(*core_->initial_ui_scale(), 100u);
+  EXPECT_EQ(*core_->settings().initial_ui_scale(), 100u);
 
   exec("UPDATE settings SET value = NULL WHERE key IN ('provider', 'uiScale')");
-  EXPECT_EQ(*core_->ai_provider_setting(), AiProviderSetting::None);
-  auto unreadable = core_->initial_ui_scale();
+  EXPECT_EQ(*core_->settings().ai_provider_setting(), AiProviderSetting::None);
+  auto unreadable = core_->settings().initial_ui_scale();
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().what_happened.rfind("settings read failed: ", 0), 0u);
 }
@@ -362,12 +362,12 @@ TEST_F(SettingsStoreTest, OnlyAnExactFalseTurnsTheAutomaticCheckOff) {
   exec("INSERT INTO settings VALUES ('updates', 'autoCheck', 'x', 'global')");
   for (const std::string value : {"False", "no", " false", "0"}) {
     exec("UPDATE settings SET value = '" + value + "' WHERE key = 'autoCheck'");
-    EXPECT_TRUE(core_->update_auto_check_enabled()) << value;
+    EXPECT_TRUE(core_->settings().update_auto_check_enabled()) << value;
   }
   exec("UPDATE settings SET value = 'false' WHERE key = 'autoCheck'");
-  EXPECT_FALSE(core_->update_auto_check_enabled());
+  EXPECT_FALSE(core_->settings().update_auto_check_enabled());
   exec("DROP TABLE settings");
-  EXPECT_TRUE(core_->update_auto_check_enabled());
+  EXPECT_TRUE(core_->settings().update_auto_check_enabled());
 }
 
 }  // namespace

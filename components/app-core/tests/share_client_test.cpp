@@ -10,6 +10,7 @@
 
 #include "fakes/share_documents.h"
 #include "share_service_fixture.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/log/log.h"
@@ -429,7 +430,7 @@ TEST_F(ShareClientBuild, ACacheThatCannotBeMadeEndsTheBuild) {
 
 TEST_F(ShareClientBuild, TheClientHasTheDefaultTreeLimitsAndItsTable) {
   AppCore& core = start();
-  const auto& limits = core.sharing().folder_listings().limits();
+  const auto& limits = core.share_client().folder_listings().limits();
   EXPECT_EQ(limits.default_page_size, 200u);
   EXPECT_EQ(limits.max_page_size, 500u);
   EXPECT_EQ(limits.max_search_results, 200u);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "share_service_fixture.h"
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/share_commands.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/share-engine/share-engine.h"
 
@@ -65,48 +68,48 @@ std::vector<Call> emergency_stops() {
   return {
       {"share_preview_delete",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_delete(org, "s1", {"r1", earlier, false}));
+         return outcome(c.share_commands().share_preview_delete(org, "s1", {"r1", earlier, false}));
        }},
       {"share_delete",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_delete(org, "s1", {"r1", std::nullopt, true}));
+         return outcome(c.share_commands().share_delete(org, "s1", {"r1", std::nullopt, true}));
        }},
       {"share_preview_revoke",
        [=](const AppCore& c, std::string_view org) {
          return outcome(
-             c.share_preview_revoke(org, "s1", confirmation<share::ShareRevokeRequest>(earlier)));
+             c.share_commands().share_preview_revoke(org, "s1", confirmation<share::ShareRevokeRequest>(earlier)));
        }},
       {"share_revoke",
        [](const AppCore& c, std::string_view org) {
          return outcome(
-             c.share_revoke(org, "s1", confirmation<share::ShareRevokeRequest>(std::nullopt)));
+             c.share_commands().share_revoke(org, "s1", confirmation<share::ShareRevokeRequest>(std::nullopt)));
        }},
       {"share_preview_branch_remove",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_branch_remove(
+         return outcome(c.share_commands().share_preview_branch_remove(
              org, "s1", "b/1", confirmation<share::ShareBranchRemoveRequest>(earlier)));
        }},
       {"share_branch_remove",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_branch_remove(
+         return outcome(c.share_commands().share_branch_remove(
              org, "s1", "b/1", confirmation<share::ShareBranchRemoveRequest>(std::nullopt)));
        }},
       {"share_preview_grant_update pause",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_grant_update(org, "s1", grant_update({kPause}, earlier)));
+         return outcome(c.share_commands().share_preview_grant_update(org, "s1", grant_update({kPause}, earlier)));
        }},
       {"share_grant_update revoke",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_grant_update(org, "s1", grant_update({kRevoke}, std::nullopt)));
+         return outcome(c.share_commands().share_grant_update(org, "s1", grant_update({kRevoke}, std::nullopt)));
        }},
       {"share_preview_settings pause",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_settings(
+         return outcome(c.share_commands().share_preview_settings(
              org, "s1", settings_update({.action = kSettingsPause}, earlier)));
        }},
       {"share_update_settings pause",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_update_settings(
+         return outcome(c.share_commands().share_update_settings(
              org, "s1", settings_update({.action = kSettingsPause}, std::nullopt)));
        }},
   };
@@ -133,37 +136,37 @@ TEST_F(ShareCommandsTest, AChangeThatDoesMoreThanStopIsLeftToTheClient) {
   const std::vector<Call> changes = {
       {"grant resume",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_grant_update(org, "s1", grant_update({kResume}, {})));
+         return outcome(c.share_commands().share_preview_grant_update(org, "s1", grant_update({kResume}, {})));
        }},
       {"grant revoke with a role",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_grant_update(
+         return outcome(c.share_commands().share_preview_grant_update(
              org, "s1", grant_update({kRevoke, share::ShareGrantRole::Read}, {})));
        }},
       {"grant pause that removes the end",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_grant_update(
+         return outcome(c.share_commands().share_preview_grant_update(
              org, "s1", grant_update({kPause, {}, std::optional<std::string>()}, {})));
        }},
       {"grant pause with a new end, applied",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_grant_update(
+         return outcome(c.share_commands().share_grant_update(
              org, "s1",
              grant_update({kPause, {}, std::optional<std::string>("2027-01-01T00:00:00Z")}, p1)));
        }},
       {"grant role alone",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_grant_update(
+         return outcome(c.share_commands().share_preview_grant_update(
              org, "s1", grant_update({{}, share::ShareGrantRole::Write}, {})));
        }},
       {"settings pause with a name",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_settings(
+         return outcome(c.share_commands().share_preview_settings(
              org, "s1", settings_update({.name = "New", .action = kSettingsPause}, {})));
        }},
       {"settings rebind",
        [](const AppCore& c, std::string_view org) {
-         return outcome(c.share_preview_settings(
+         return outcome(c.share_commands().share_preview_settings(
              org, "s1",
              settings_update({.action = share::ShareSettingsAction::RebindAuthority,
                               .source_authority_evidence_id = "ev1"},
@@ -171,13 +174,13 @@ TEST_F(ShareCommandsTest, AChangeThatDoesMoreThanStopIsLeftToTheClient) {
        }},
       {"settings resume, applied",
        [=](const AppCore& c, std::string_view org) {
-         return outcome(c.share_update_settings(
+         return outcome(c.share_commands().share_update_settings(
              org, "s1", settings_update({.action = share::ShareSettingsAction::Resume}, p1)));
        }},
       {"sync",
        [](const AppCore& c, std::string_view org) {
          return outcome(
-             c.share_preview_sync(org, "s1", confirmation<share::ShareSyncRequest>({})));
+             c.share_client().preview_sync(org, "s1", confirmation<share::ShareSyncRequest>({})));
        }},
   };
   for (const Call& change : changes)
@@ -197,12 +200,12 @@ TEST_F(ShareCommandsTest, ASourceAuthorityAttemptStartsOnlyForACataloguedReposit
                                          std::string(64, 'a'),
                                          share::ShareCreateMode::PrBridge,
                                          "r1"};
-  EXPECT_EQ(outcome(core_->share_source_authority_start(start)),
+  EXPECT_EQ(outcome(core_->share_commands().share_source_authority_start(start)),
             "VNT-REPO-DISCOVERY-0001: " + repository_not_catalogued_error("repo-9").what_happened);
   // The catalogue comes before the account: a stranger's request for an unknown repository
   // is told the repository.
   start.account_id = "acct-2";
-  EXPECT_EQ(outcome(core_->share_source_authority_start(start)).substr(0, 23),
+  EXPECT_EQ(outcome(core_->share_commands().share_source_authority_start(start)).substr(0, 23),
             "VNT-REPO-DISCOVERY-0001");
   EXPECT_TRUE(sent().empty());
 
@@ -218,7 +221,7 @@ TEST_F(ShareCommandsTest, ASourceAuthorityAttemptStartsOnlyForACataloguedReposit
   ASSERT_TRUE(discovery::catalogue::insert_repository(core_->store(), *opened));
   start.account_id = "acct-1";
   start.repository_id = opened->repository.id;
-  auto started = core_->share_source_authority_start(start);
+  auto started = core_->share_commands().share_source_authority_start(start);
   ASSERT_TRUE(started) << outcome(started);
   EXPECT_EQ(started->attempt_id, "at1");
   ASSERT_EQ(server_.requests().size(), 1u);
@@ -235,7 +238,7 @@ class ShareCommandsTreeTest : public AppCoreTest {
     repo_.git({"update-ref", "refs/remotes/origin/main", "HEAD"});
     commit_ = repo_.head();
     start(system_git("/usr/bin/git"));
-    auto added = core_->catalogue_add(repo_.root().string());
+    auto added = core_->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }
@@ -250,9 +253,9 @@ class ShareCommandsTreeTest : public AppCoreTest {
 };
 
 TEST_F(ShareCommandsTreeTest, TheWalksReadTheResolvedRepositoryWhateverTheOrganization) {
-  auto first = core_->share_tree_children("", id_, page("q1"));
+  auto first = core_->share_commands().share_tree_children("", id_, page("q1"));
   ASSERT_OK(first);
-  auto again = core_->share_tree_children("o1", id_, page("q2"));
+  auto again = core_->share_commands().share_tree_children("o1", id_, page("q2"));
   ASSERT_OK(again);
   EXPECT_EQ(first->entries, again->entries);
   ASSERT_EQ(first->entries.size(), 1u);
@@ -260,39 +263,39 @@ TEST_F(ShareCommandsTreeTest, TheWalksReadTheResolvedRepositoryWhateverTheOrgani
   ASSERT_TRUE(first->next_cursor);
 
   const share::ShareTreeSearchRequest search{commit_, "MAIN", std::nullopt, {}};
-  auto found = core_->share_tree_search("", id_, search);
+  auto found = core_->share_commands().share_tree_search("", id_, search);
   ASSERT_OK(found);
   ASSERT_EQ(found->entries.size(), 1u);
   EXPECT_EQ(found->entries[0].path, "src/main.c");
   const share::ShareManifestRequest manifest{commit_, {{"src", ShareRuleKind::Include, true}}, {}};
-  auto previewed = core_->share_preview_manifest("o1", id_, manifest);
+  auto previewed = core_->share_commands().share_preview_manifest("o1", id_, manifest);
   ASSERT_OK(previewed);
   EXPECT_EQ(previewed->sampled_paths, (std::vector<std::string>{"src/main.c"}));
-  auto snapshot = core_->share_source_review_snapshot("", id_, "origin", "main");
+  auto snapshot = core_->share_commands().share_source_review_snapshot("", id_, "origin", "main");
   ASSERT_OK(snapshot);
   EXPECT_EQ(snapshot->source_branch, "refs/heads/main");
   EXPECT_EQ(snapshot->source_oid, commit_);
 
   const std::string unknown =
       "VNT-REPO-DISCOVERY-0001: " + repository_not_catalogued_error("repo-9").what_happened;
-  EXPECT_EQ(outcome(core_->share_tree_children("o1", "repo-9", page("q3"))), unknown);
-  EXPECT_EQ(outcome(core_->share_tree_search("o1", "repo-9", search)), unknown);
-  EXPECT_EQ(outcome(core_->share_preview_manifest("o1", "repo-9", manifest)), unknown);
-  EXPECT_EQ(outcome(core_->share_source_review_snapshot("o1", "repo-9", "origin", "main")), unknown);
+  EXPECT_EQ(outcome(core_->share_commands().share_tree_children("o1", "repo-9", page("q3"))), unknown);
+  EXPECT_EQ(outcome(core_->share_commands().share_tree_search("o1", "repo-9", search)), unknown);
+  EXPECT_EQ(outcome(core_->share_commands().share_preview_manifest("o1", "repo-9", manifest)), unknown);
+  EXPECT_EQ(outcome(core_->share_commands().share_source_review_snapshot("o1", "repo-9", "origin", "main")), unknown);
 }
 
 TEST_F(ShareCommandsTreeTest, ACancelEndsTheListingsOfItsRequestIdAndNothingElse) {
-  auto kept = core_->share_tree_children("o1", id_, page("keep"));
-  auto dropped = core_->share_tree_children("o1", id_, page("drop"));
+  auto kept = core_->share_commands().share_tree_children("o1", id_, page("keep"));
+  auto dropped = core_->share_commands().share_tree_children("o1", id_, page("drop"));
   ASSERT_OK(kept);
   ASSERT_OK(dropped);
-  core_->share_tree_cancel("nobody");
-  core_->share_tree_cancel("drop");
-  core_->share_tree_cancel("drop");
-  EXPECT_EQ(outcome(core_->share_tree_children("o1", id_, page("drop", dropped->next_cursor))),
+  core_->share_commands().share_tree_cancel("nobody");
+  core_->share_commands().share_tree_cancel("drop");
+  core_->share_commands().share_tree_cancel("drop");
+  EXPECT_EQ(outcome(core_->share_commands().share_tree_children("o1", id_, page("drop", dropped->next_cursor))),
             "VNT-OPERATION-0002: this folder listing has moved on or expired; reopen the folder "
             "to list it again");
-  auto next = core_->share_tree_children("o1", id_, page("keep", kept->next_cursor));
+  auto next = core_->share_commands().share_tree_children("o1", id_, page("keep", kept->next_cursor));
   ASSERT_OK(next);
   ASSERT_EQ(next->entries.size(), 1u);
   EXPECT_EQ(next->entries[0].path, "src");

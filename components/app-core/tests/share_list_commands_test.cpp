@@ -9,6 +9,7 @@
 
 #include "fakes/share_documents.h"
 #include "provider_commands_fixture.h"
+#include "vantorel/app-core/share_commands.h"
 #include "vantorel/share-engine/share-engine.h"
 
 namespace vnt::core::testing {
@@ -36,7 +37,7 @@ std::vector<std::string> listed(const std::vector<share::ShareListEntry>& entrie
 class ShareCommandsListTest : public CataloguedProviderTest {
  protected:
   std::string list(std::string_view account, std::string_view org, std::string_view repo) {
-    return outcome(core_->share_list(account, org, repo));
+    return outcome(core_->share_commands().share_list(account, org, repo));
   }
   void add_remote(const std::string& name, const std::string& url) {
     repo_.git({"remote", "add", name, url});
@@ -114,7 +115,7 @@ TEST_F(ShareCommandsListTest, ASelfManagedGitLabListsFullSharesBeforeOpaqueOnes)
                     cloud_json(200, R"({"opaqueShares":[)" + opaque_share_document("x1", "o1") +
                                         R"(],"shares":[)" + share_document("s2", "o1") + "," +
                                         share_document("s1", "o1") + "]}"));
-  auto shares = core_->share_list("acct-1", "o1", id_);
+  auto shares = core_->share_commands().share_list("acct-1", "o1", id_);
   ASSERT_OK(shares);
   EXPECT_EQ(listed(*shares), (std::vector<std::string>{"full s2", "full s1", "opaque x1"}));
   ASSERT_EQ(cloud_.requests().size(), 1u);

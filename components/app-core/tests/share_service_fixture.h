@@ -50,7 +50,7 @@ class ShareServiceTest : public AppCoreTest {
   void start_core(std::string_view session_expires_at);
   void store_token(std::string token);
 
-  ShareServiceClient& client() { return core_->sharing(); }
+  ShareServiceClient& client() { return core_->share_client(); }
   // Every request the fake received, as `text_of` writes it.
   std::vector<std::string> sent();
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/share-engine/share-engine.h"
 
 namespace vnt::core::testing {
@@ -47,7 +48,7 @@ TEST(ShareSourceKey, TheOriginIsWrittenCanonicallyThenChecked) {
        not_https},
   };
   for (const Case& c : cases) {
-    auto key = AppCore::share_source_key_from_remote(c.provider, c.origin, c.id);
+    auto key = ProviderCommands::share_source_key_from_remote(c.provider, c.origin, c.id);
     if (!key) {
       EXPECT_EQ(outcome(key), c.outcome) << c.name;
       continue;

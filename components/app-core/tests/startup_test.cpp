@@ -11,6 +11,7 @@
 #include "vantorel/ai-gateway/ai-gateway.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/credential-broker/credential-broker.h"
 #include "vantorel/credentials/memory_access.h"
@@ -75,6 +76,10 @@ TEST_F(StartupTest, AFirstStartCreatesTheDatabaseAndDerivesFoldersWithoutCreatin
   EXPECT_EQ(core.agents_folder(), db_path().parent_path() / "agents");
   EXPECT_FALSE(fs::exists(core.capsules_folder()));
   EXPECT_FALSE(fs::exists(core.agents_folder()));
+  // The agent coordination store is held on that folder and on handles of the core's app.db.
+  EXPECT_EQ(core.agent_coordination().agents_folder(), core.agents_folder());
+  EXPECT_EQ(core.agent_coordination().store().connection, core.store().connection);
+  EXPECT_EQ(core.agent_coordination().own_store().connection, core.store().connection);
   EXPECT_EQ(core.flight_retention_events(), 200u);
   EXPECT_FALSE(core.git_path());
   EXPECT_TRUE(warnings().empty());

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/file_sink.h"
 #include "vantorel/log/log.h"
@@ -42,10 +44,10 @@ class SupportBundleTest : public AppCoreTest {
     vnt::testing::GitRepo repo = vnt::testing::GitRepo::adopt(folder);
     repo.git({"init", "-q", "-b", "main"});
     repo.commit("first", "a.txt", "one\n");
-    auto added = core_->catalogue_add(folder.string());
+    auto added = core_->repositories().catalogue_add(folder.string());
     EXPECT_OK(added);
     if (!added) return {};
-    auto report = core_->doctor_scan(added->id, false);
+    auto report = core_->doctor().doctor_scan(added->id, false);
     EXPECT_OK(report);
     return added->id;
   }
@@ -53,7 +55,7 @@ class SupportBundleTest : public AppCoreTest {
 
 TEST_F(SupportBundleTest, WithoutLogsOrGitTheBundleHoldsTheDocumentsAndSaysUnknown) {
   start();  // no Git at all
-  auto written = core_->support_bundle_generate(false);
+  auto written = core_->doctor().support_bundle_generate(false);
   ASSERT_OK(written);
   const fs::path folder = written->path;
   EXPECT_EQ(folder.parent_path(), data() / "exports");
@@ -83,7 +85,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
              R"({"message":"opened )" + (outer / "vendor/inner").string() + " and " + outer.string() +
                  R"( with ghp_0123456789abcdefghijklmnopqrstuvwxyzAB","target":"app_core"})" "\n");
 
-  auto written = core_->support_bundle_generate(true);
+  auto written = core_->doctor().support_bundle_generate(true);
   ASSERT_OK(written);
   const fs::path folder = written->path;
   EXPECT_THAT(written->files,
@@ -96,7 +98,7 @@ TEST_F(SupportBundleTest, ReportsAndNewestLogsGoInWithEveryKnownFolderMasked) {
             R"({"message":"opened <repo> and <repo> with [REDACTED:github-token]","target":"app_core"})" "\n");
 
   // One report per repository, in the catalogue's order.
-  auto listed = core_->catalogue_list();
+  auto listed = core_->repositories().catalogue_list();
   ASSERT_OK(listed);
   const json::Value reports = parsed_file(folder / "doctor-report.json");
   ASSERT_EQ(reports.size(), 2u) << reports.dump();
@@ -125,7 +127,7 @@ TEST_F(SupportBundleTest, WithoutHomeOnlyTheRepositoriesAreMasked) {
   write_file(data() / "logs/vantorel-2024-05-01T10-00-00Z.jsonl",
              "{\"message\":\"" + repository.string() + " under " + dir_.path().string() + "\"}\n");
   const vnt::testing::ScopedEnv no_home("HOME", nullptr);
-  auto written = core_->support_bundle_generate(true);
+  auto written = core_->doctor().support_bundle_generate(true);
   ASSERT_OK(written);
   EXPECT_EQ(read_file(fs::path(written->path) / "logs/vantorel-2024-05-01T10-00-00Z.jsonl"),
             "{\"message\":\"<repo> under " + dir_.path().string() + "\"}\n");
@@ -141,7 +143,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
   fs::create_directories(dir_ / "work/never");
   vnt::testing::GitRepo never = vnt::testing::GitRepo::adopt(dir_ / "work/never");
   never.git({"init", "-q", "-b", "main"});
-  auto never_added = core_->catalogue_add((dir_ / "work/never").string());
+  auto never_added = core_->repositories().catalogue_add((dir_ / "work/never").string());
   ASSERT_OK(never_added);
   exec("UPDATE doctor_scans SET report_json = '{' WHERE repository_id = '" + broken + "'");
   auto folder = telemetry::LogDirectory::open(data() / "logs");
@@ -149,7 +151,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
   auto sink = log::FileSink::install(folder->file_sink_options());
   ASSERT_TRUE(sink) << sink.error();
   log::CapturingSink capture;
-  auto written = core_->support_bundle_generate(false);
+  auto written = core_->doctor().support_bundle_generate(false);
   ASSERT_OK(written);
   const json::Value reports = parsed_file(fs::path(written->path) / "doctor-report.json");
   ASSERT_EQ(reports.size(), 2u) << reports.dump();
@@ -174,7 +176,7 @@ TEST_F(SupportBundleTest, AReportThatNoLongerReadsIsNamedWithItsErrorInTheReport
 
   // A catalogue that cannot be read stops it.
   exec("ALTER TABLE repositories RENAME TO repositories_gone");
-  EXPECT_THAT(testing::outcome(core_->support_bundle_generate(false)), ::testing::StartsWith("VNT-STORE-0001"));
+  EXPECT_THAT(testing::outcome(core_->doctor().support_bundle_generate(false)), ::testing::StartsWith("VNT-STORE-0001"));
 }
 
 }  // namespace

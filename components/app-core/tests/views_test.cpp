@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
+#include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/fake_git.h"
@@ -71,7 +75,7 @@ TEST_F(ViewsCoreTest, StatusOfABareRepositoryIsRefusedBeforeAnythingIsWritten) {
   const std::string id = catalogue(bare.root());
   const std::string before = entry(id).to_catalogue_json();
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_FALSE(status);
   EXPECT_EQ(outcome(status),
             "VNT-GIT-RUNTIME-0006: The selected repository is bare, so Git cannot report "
@@ -85,11 +89,11 @@ TEST_F(ViewsCoreTest, StatusRecordsOutsideChangesAndFreshRemotesAndAnnouncesTheC
   repo.commit("first", "a.txt", "a\n");
   repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the first reconciliation only takes a baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // the first reconciliation only takes a baseline
 
   repo.git({"checkout", "-q", "-b", "outside"});
   repo.git({"remote", "set-url", "origin", "https://user:secret@example.invalid/new.git"});
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
 
   EXPECT_NE(rows("SELECT COUNT(*) FROM flight_events WHERE repository_id = '" + id + "'"),
@@ -122,13 +126,13 @@ TEST_F(ViewsCoreTest, StatusStillSeesOutsideChangesThatLeaveItsAnswerAlike) {
     repo.commit("first", "a.txt", "a\n");
     repo.git({"remote", "add", "origin", "https://example.invalid/old.git"});
     const std::string id = catalogue(repo.root());
-    auto first = core_->repository_status(id);
+    auto first = core_->repositories().repository_status(id);
     ASSERT_OK(first) << c.name;
-    auto again = core_->repository_status(id);  // nothing changed: both skipped
+    auto again = core_->repositories().repository_status(id);  // nothing changed: both skipped
     ASSERT_OK(again) << c.name;
     if (!c.change.empty()) repo.git(c.change);
 
-    auto status = core_->repository_status(id);
+    auto status = core_->repositories().repository_status(id);
     ASSERT_OK(status) << c.name;
     EXPECT_EQ(*status, *first) << c.name;
     const bool recorded =
@@ -164,12 +168,12 @@ TEST_F(ViewsCoreTest, StatusIsNoOlderThanTheOutsideChangesItRecords) {
   fs::permissions(wrapper, fs::perms::owner_all);
   start(system_git(wrapper));
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // the baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // the baseline
   repo.write("a.txt", "staged\n");
   repo.git({"add", "a.txt"});
   { std::ofstream(armed.string()) << ""; }
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
   EXPECT_FALSE(fs::exists(armed)) << "the outside commit did not run";
   EXPECT_TRUE(status->staged.empty()) << "the answer is older than the recorded commit";
@@ -192,7 +196,7 @@ TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
   const std::string id = catalogue(repo.root());
   git.clear_calls();
 
-  ASSERT_EQ(outcome(core_->repository_status(id)), "ok");  // reconciles: takes the baseline
+  ASSERT_EQ(outcome(core_->repositories().repository_status(id)), "ok");  // reconciles: takes the baseline
   std::vector<std::string> runs;
   for (const std::vector<std::string>& call : git.calls()) {
     std::string line;
@@ -220,7 +224,7 @@ TEST_F(ViewsCoreTest, AReconcilingStatusReadAsksGitNothingItsCaptureAnswered) {
                                               return both;
                                             }()});
   start(system_git(broken.program()));  // a new core: no baseline yet
-  EXPECT_NE(outcome(core_->repository_status(id)), "ok");
+  EXPECT_NE(outcome(core_->repositories().repository_status(id)), "ok");
   EXPECT_FALSE(core_->flight_recorder().baseline_status_entries(id));
   EXPECT_TRUE(core_->flight_recorder().baseline_hash(id)) << "the rest was read";
 }
@@ -237,15 +241,15 @@ TEST_F(ViewsCoreTest, AnIncludeGitWouldWaitOnRefusesStatusAndScanBeforeAnyGitChi
   repo.git({"config", "include.path", "held"});
   git.clear_calls();
 
-  const std::string status = outcome(core_->repository_status(id));
+  const std::string status = outcome(core_->repositories().repository_status(id));
   EXPECT_THAT(status, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
   EXPECT_THAT(status, ::testing::HasSubstr("/.git/held' is a FIFO"));
   // The scan gives no verdict on a repository Git would not read, and stores none.
-  const std::string scanned = outcome(core_->doctor_scan(id, false));
+  const std::string scanned = outcome(core_->doctor().doctor_scan(id, false));
   EXPECT_THAT(scanned, ::testing::StartsWith("VNT-GIT-RUNTIME-0003: "));
   EXPECT_THAT(scanned, ::testing::HasSubstr("/.git/held' is a FIFO"));
-  EXPECT_EQ(outcome(core_->health_last(id)), "ok");
-  EXPECT_FALSE(*core_->health_last(id));
+  EXPECT_EQ(outcome(core_->doctor().health_last(id)), "ok");
+  EXPECT_FALSE(*core_->doctor().health_last(id));
   for (const std::vector<std::string>& call : git.calls())
     EXPECT_EQ(call, std::vector<std::string>{"--version"}) << ::testing::PrintToString(call);
 }
@@ -254,7 +258,7 @@ TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCanno
   GitRepo repo;
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root());
-  ASSERT_EQ(outcome(core_->repository_open(id)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().repository_open(id)), "ok");
   const std::optional<std::string> opened_at = entry(id).opened_at;
   EXPECT_TRUE(opened_at.has_value());
   EXPECT_FALSE(core_->watchers().has_live_watcher(id));  // not monitored
@@ -262,13 +266,13 @@ TEST_F(ViewsCoreTest, OpeningChecksTheFolderStampsItAndOnlyLogsAWatcherThatCanno
   // Monitored but bare: the start refuses, the opening still succeeds.
   GitRepo bare({"--bare"});
   const std::string bare_id = catalogue(bare.root(), true);
-  ASSERT_EQ(outcome(core_->repository_open(bare_id)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().repository_open(bare_id)), "ok");
   EXPECT_EQ(warnings(), std::vector<std::string>{
                             "watcher failed to start: VNT-GIT-RUNTIME-0006: This repository has "
                             "no working tree. repo=" + bare_id});
 
   fs::remove_all(repo.root());
-  auto gone = core_->repository_open(id);
+  auto gone = core_->repositories().repository_open(id);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().code, "VNT-REPO-DISCOVERY-0005");
   EXPECT_EQ(gone.error().what_happened,
@@ -285,7 +289,7 @@ TEST_F(ViewsCoreTest, OpeningAFolderGitMayNotEnterNamesThePermissionProblem) {
   core_.reset();
   start(system_git(denied.program()));
 
-  auto opened = core_->repository_open(id);
+  auto opened = core_->repositories().repository_open(id);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0006");
   EXPECT_EQ(opened.error().what_happened,
@@ -298,27 +302,27 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root());
 
-  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");
-  ASSERT_EQ(outcome(core_->watch_set(id, true)), "ok");  // a running watcher is a successful start
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, true)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, true)), "ok");  // a running watcher is a successful start
   EXPECT_TRUE(entry(id).monitoring_enabled);
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
-  ASSERT_EQ(outcome(core_->watch_set(id, false)), "ok");
+  ASSERT_EQ(outcome(core_->repositories().watch_set(id, false)), "ok");
   EXPECT_FALSE(entry(id).monitoring_enabled);
   EXPECT_FALSE(core_->watchers().has_live_watcher(id));
 
   GitRepo bare({"--bare"});
   const std::string bare_id = catalogue(bare.root());
-  EXPECT_EQ(outcome(core_->watch_set(bare_id, true)).substr(0, 20), "VNT-GIT-RUNTIME-0006");
-  EXPECT_EQ(outcome(core_->watch_set(bare_id, false)), "ok");
+  EXPECT_EQ(outcome(core_->repositories().watch_set(bare_id, true)).substr(0, 20), "VNT-GIT-RUNTIME-0006");
+  EXPECT_EQ(outcome(core_->repositories().watch_set(bare_id, false)), "ok");
 
-  EXPECT_EQ(outcome(core_->watch_set("no-such-id", true)).substr(0, 23),
+  EXPECT_EQ(outcome(core_->repositories().watch_set("no-such-id", true)).substr(0, 23),
             "VNT-REPO-DISCOVERY-0001");
 
   GitRepo doomed;
   doomed.commit("first", "a.txt", "a\n");
   const std::string doomed_id = catalogue(doomed.root());
   fs::remove_all(doomed.root());
-  auto failed = core_->watch_set(doomed_id, true);
+  auto failed = core_->repositories().watch_set(doomed_id, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-OPERATION-0001");
   EXPECT_EQ(failed.error().what_happened.rfind(
@@ -332,7 +336,7 @@ TEST_F(ViewsCoreTest, TheWatchSwitchStoresTheWishAndTakesItBackWhenTheStartFails
 // Between launch and the pass's turn for a repository, its state reads as starting, not as a
 // watcher that failed; the pass ends every mark, whatever its start's outcome.
 TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesThatFail) {
-  core_->start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
+  core_->repositories().start_watchers_at_launch();  // nothing catalogued: nothing started, nothing logged
   EXPECT_TRUE(warnings().empty());
 
   GitRepo watched;
@@ -345,17 +349,17 @@ TEST_F(ViewsCoreTest, TheLaunchPassStartsEachMonitoredRepositoryAndLogsTheOnesTh
   const std::string unwatched_id = catalogue(unwatched.root());
   const std::string gone_id = catalogue(gone.root(), true);
 
-  core_->expect_watcher_launch();
+  core_->repositories().expect_watcher_launch();
   for (const auto& [id, starting] : {std::pair{watched_id, true}, {unwatched_id, false},
                                      {gone_id, true}}) {
-    auto state = core_->flight_recorder_state(id);
+    auto state = core_->recovery().flight_recorder_state(id);
     ASSERT_OK(state);
     EXPECT_EQ(state->watcher_starting, starting) << id;
     EXPECT_FALSE(state->watching) << id;
   }
   fs::remove_all(gone.root());
 
-  core_->start_watchers_at_launch();
+  core_->repositories().start_watchers_at_launch();
   EXPECT_TRUE(core_->watchers().has_live_watcher(watched_id));
   EXPECT_FALSE(core_->watchers().has_live_watcher(unwatched_id));
   EXPECT_FALSE(core_->watchers().has_live_watcher(gone_id));
@@ -376,11 +380,11 @@ TEST_F(ViewsCoreTest, TheFocusPassCanRunAnyNumberOfTimes) {
   repo.commit("first", "a.txt", "a\n");
   const std::string id = catalogue(repo.root(), true);
 
-  core_->restart_watchers_on_focus();  // starts the monitored repository
+  core_->repositories().restart_watchers_on_focus();  // starts the monitored repository
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   const std::size_t after_start = changes_for(id);
-  core_->restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
-  core_->restart_watchers_on_focus();
+  core_->repositories().restart_watchers_on_focus();  // reconciles it: nothing changed, nothing announced
+  core_->repositories().restart_watchers_on_focus();
   EXPECT_TRUE(core_->watchers().has_live_watcher(id));
   EXPECT_EQ(changes_for(id), after_start);
   EXPECT_TRUE(warnings().empty());
@@ -422,8 +426,8 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     auto stored = discovery::catalogue::insert_repository(core_->store(), *opened);
     ASSERT_OK(stored);
 
-    auto log = core_->repository_log(stored->id, 0, 0);
-    auto history = core_->repository_file_history(stored->id, 10, "a.txt");
+    auto log = core_->repositories().repository_log(stored->id, 0, 0);
+    auto history = core_->repositories().repository_file_history(stored->id, 10, "a.txt");
     if (!c.fails) {
       EXPECT_EQ(outcome(log), "ok") << c.name;
       EXPECT_EQ(outcome(history), "ok") << c.name;
@@ -432,7 +436,7 @@ TEST_F(ViewsCoreTest, TheHistoryViewsAnswerGitsFailureNotAnEmptyList) {
     }
     EXPECT_EQ(outcome(log).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
     EXPECT_EQ(outcome(history).substr(0, 20), "VNT-GIT-RUNTIME-0003") << c.name;
-    EXPECT_FALSE(core_->repository_status(stored->id)) << c.name;
+    EXPECT_FALSE(core_->repositories().repository_status(stored->id)) << c.name;
     auto removed = discovery::catalogue::delete_repository(core_->store(), stored->id);
     ASSERT_OK(removed);
   }
@@ -448,12 +452,12 @@ TEST_F(ViewsCoreTest, OpeningARepositoryOfAFormatGitCannotReadNamesTheFormat) {
   const std::string id = catalogue(repo.root());
   repo.git({"config", "core.repositoryformatversion", "1"});
   repo.git({"config", "extensions.foo", "bar"});
-  auto opened = core_->repository_open(id);
+  auto opened = core_->repositories().repository_open(id);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().code, "VNT-REPO-DISCOVERY-0007");
   EXPECT_NE(opened.error().what_happened.find("extension foo"), std::string::npos)
       << opened.error().what_happened;
-  auto log = core_->repository_log(id, 0, 10);
+  auto log = core_->repositories().repository_log(id, 0, 10);
   ASSERT_FALSE(log);
   EXPECT_EQ(log.error().code, "VNT-REPO-DISCOVERY-0007");
 }
@@ -472,29 +476,29 @@ TEST_F(ViewsCoreTest, IdsAreByteFormsAndPathsAreGitsBytes) {
   repo.write(invalid, "invalid changed\n");
   const std::string id = catalogue(repo.root());
 
-  auto status = core_->repository_status(id);
+  auto status = core_->repositories().repository_status(id);
   ASSERT_OK(status);
   ASSERT_EQ(status->unstaged.size(), 1u);
   const std::string form = status->unstaged[0].id;
   EXPECT_EQ(form, "x-\\xFF.txt");
-  auto diff = core_->repository_diff(id, form, false, std::nullopt);
+  auto diff = core_->repositories().repository_diff(id, form, false, std::nullopt);
   ASSERT_OK(diff);
   EXPECT_EQ(diff->path, invalid);
   ASSERT_EQ(diff->hunks.size(), 1u);
-  auto lookalike_diff = core_->repository_diff(id, lookalike, false, std::nullopt);
+  auto lookalike_diff = core_->repositories().repository_diff(id, lookalike, false, std::nullopt);
   ASSERT_OK(lookalike_diff);
   EXPECT_TRUE(lookalike_diff->hunks.empty()) << "the lookalike has no change of its own";
-  auto history = core_->repository_file_history(id, 10, invalid);
+  auto history = core_->repositories().repository_file_history(id, 10, invalid);
   ASSERT_OK(history);
   ASSERT_EQ(history->size(), 1u);
   EXPECT_EQ(history->front().oid, tip);
-  auto spelled = core_->repository_file_history(id, 10, form);
+  auto spelled = core_->repositories().repository_file_history(id, 10, form);
   ASSERT_OK(spelled);
   EXPECT_TRUE(spelled->empty()) << "no file is named by the characters of the byte form";
-  auto commit_diff = core_->repository_commit_file_diff(id, invalid, tip, std::nullopt);
+  auto commit_diff = core_->repositories().repository_commit_file_diff(id, invalid, tip, std::nullopt);
   ASSERT_OK(commit_diff);
   EXPECT_EQ(commit_diff->kind, git::ChangeKind::Added);
-  auto blame = core_->history_blame(id, invalid, std::nullopt, std::nullopt);
+  auto blame = core_->history().history_blame(id, invalid, std::nullopt, std::nullopt);
   ASSERT_OK(blame);
   EXPECT_EQ(blame->size(), 1u);
 }
@@ -512,14 +516,14 @@ TEST_F(ViewsCoreTest, TheDiffRefusesPathsInsideTheGitFolder) {
        {".git/config", ".GIT/config", "./.git/config", "sub/.git/config", "settings-link",
         "meta/config"}) {
     for (const bool staged : {false, true}) {
-      auto diff = core_->repository_diff(id, file_id, staged, std::nullopt);
+      auto diff = core_->repositories().repository_diff(id, file_id, staged, std::nullopt);
       EXPECT_EQ(outcome(diff),
                 "VNT-OPERATION-0002: that path lies inside a Git folder, which holds no changes "
                 "of the working tree")
           << file_id << (staged ? " staged" : "");
     }
   }
-  auto untracked = core_->repository_diff(id, "notes.txt", false, std::nullopt);
+  auto untracked = core_->repositories().repository_diff(id, "notes.txt", false, std::nullopt);
   ASSERT_OK(untracked);
   EXPECT_EQ(untracked->kind, git::ChangeKind::Added);
 }
@@ -538,11 +542,11 @@ TEST_F(ViewsCoreTest, LogOffsetsPastTheEndAnswerAnEmptyPage) {
   for (const Case& c : {Case{0, 2}, Case{1, 1}, Case{2, 0}, Case{2'147'483'647, 0},
                         Case{2'147'483'648, 0}, Case{4'294'967'295, 0}, Case{4'294'967'296, 0},
                         Case{UINT64_MAX, 0}}) {
-    auto page = core_->repository_log(id, c.offset, 10);
+    auto page = core_->repositories().repository_log(id, c.offset, 10);
     ASSERT_OK(page);
     EXPECT_EQ(page->size(), c.commits) << c.offset;
   }
-  auto first = core_->repository_log(id, 0, 1);
+  auto first = core_->repositories().repository_log(id, 0, 1);
   ASSERT_OK(first);
   EXPECT_EQ(first->at(0).oid, newest);
 }
@@ -574,14 +578,14 @@ TEST_F(ViewsCoreTest, HistoryLimitsReachGitAsTheAdapterBoundsThem) {
     std::string count;
   };
   const std::vector<Case> cases{
-      {"log, limit 0: the whole history", [&] { return !!core_->repository_log(id, 0, 0); }, "log", ""},
-      {"log, limit 200000", [&] { return !!core_->repository_log(id, 0, 200000); }, "log", "100000"},
-      {"reflog, limit 0", [&] { return !!core_->repository_reflog(id, 0); }, "reflog", "1"},
-      {"reflog, limit 5000", [&] { return !!core_->repository_reflog(id, 5000); }, "reflog", "1000"},
-      {"file history, limit 0", [&] { return !!core_->repository_file_history(id, 0, "a.txt"); },
+      {"log, limit 0: the whole history", [&] { return !!core_->repositories().repository_log(id, 0, 0); }, "log", ""},
+      {"log, limit 200000", [&] { return !!core_->repositories().repository_log(id, 0, 200000); }, "log", "100000"},
+      {"reflog, limit 0", [&] { return !!core_->repositories().repository_reflog(id, 0); }, "reflog", "1"},
+      {"reflog, limit 5000", [&] { return !!core_->repositories().repository_reflog(id, 5000); }, "reflog", "1000"},
+      {"file history, limit 0", [&] { return !!core_->repositories().repository_file_history(id, 0, "a.txt"); },
        "log", "1"},
       {"file history, limit 5000",
-       [&] { return !!core_->repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
+       [&] { return !!core_->repositories().repository_file_history(id, 5000, "a.txt"); }, "log", "1000"},
   };
   for (const Case& c : cases) {
     git.clear_calls();

@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "watching/watch_dispatch.h"
 
@@ -154,7 +159,7 @@ TEST_F(WatchDispatchTest, AStatusReadBeforeTheWatcherReconcilesLeavesTheChangeAn
   const std::string tree = repo_.git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
   const std::string outside = repo_.git({"commit-tree", tree, "-p", "HEAD", "-m", "outside"}).substr(0, 40);
   repo_.git({"update-ref", "-m", "outside", "HEAD", outside});
-  auto status = core_->repository_status("repo-1");
+  auto status = core_->repositories().repository_status("repo-1");
   ASSERT_OK(status);
   const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (sink_->events().empty() && std::chrono::steady_clock::now() < patience)
@@ -196,7 +201,7 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
   });
   const std::size_t before = sink_->events().size();
   repo_.write("late.txt", "late\n");
-  auto shown = core_->repository_status("repo-1");
+  auto shown = core_->repositories().repository_status("repo-1");
   fs::remove(repo_.root() / "late.txt");
   noisy = false;
   noise.join();
@@ -212,7 +217,7 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(announced(sink_->events(), before).size(), 2u)
       << "the removal of the file the read showed was never announced";
-  auto now = core_->repository_status("repo-1");
+  auto now = core_->repositories().repository_status("repo-1");
   ASSERT_OK(now);
   EXPECT_TRUE(now->untracked.empty());
 }
@@ -220,19 +225,19 @@ TEST_F(WatchDispatchTest, AChangeUndoneWithinOneBatchIsAnnouncedToAReadThatShowe
 // A change made after the page's last read and before the watcher starts goes into the
 // watcher's first baseline; it is announced all the same, once.
 TEST_F(WatchDispatchTest, AChangeBeforeTheWatcherStartsIsAnnouncedOnceItIsLive) {
-  auto read = core_->repository_status("repo-1");
+  auto read = core_->repositories().repository_status("repo-1");
   ASSERT_OK(read);
   repo_.write("late.txt", "late\n");
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto started = core_->start_repository_watcher(**entry);
+  auto started = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(started);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 
   // Unchanged since: a second start (after a stop) announces nothing.
   core_->watchers().unwatch("repo-1");
-  auto again = core_->start_repository_watcher(**entry);
+  auto again = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(again);
   EXPECT_EQ(sink_->events(), std::vector<CoreEvent>{changed()});
 }
@@ -244,7 +249,7 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
   auto branch_create = [](const std::string& request_id, const std::string& name) {
     PlanOperationRequest request;
@@ -256,8 +261,8 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
     return request;
   };
   auto planned_then_executed = [&](const std::string& name) -> Result<OperationRecord> {
-    VNT_TRY(auto preview, core_->operation_plan(branch_create("req-" + name, name)));
-    return core_->operation_execute({preview.operation_id.value_or(""),
+    VNT_TRY(auto preview, core_->operations().operation_plan(branch_create("req-" + name, name)));
+    return core_->operations().operation_execute({preview.operation_id.value_or(""),
                                      core_->orchestrator().now_text()});
   };
   struct Run {
@@ -265,9 +270,9 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
     std::function<Result<OperationRecord>()> run;
   };
   const std::vector<Run> runs = {
-      {"direct", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+      {"direct", [&] { return core_->operations().operation_execute_direct(branch_create("req-d", "direct")); }},
       {"planned", [&] { return planned_then_executed("planned"); }},
-      {"replayed", [&] { return core_->operation_execute_direct(branch_create("req-d", "direct")); }},
+      {"replayed", [&] { return core_->operations().operation_execute_direct(branch_create("req-d", "direct")); }},
   };
   std::string first_direct;
   for (const Run& run : runs) {
@@ -303,10 +308,10 @@ TEST_F(WatchDispatchTest, AnOperationsAnnouncementNamesItAndAnOutsideChangeNames
 TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   GitRepo added_repo;
   added_repo.commit("first", "b.txt", "one\n");
-  auto added = core_->catalogue_add(added_repo.root().string());
+  auto added = core_->repositories().catalogue_add(added_repo.root().string());
   ASSERT_OK(added);
   ASSERT_TRUE(added->monitoring_enabled);
-  auto state = core_->flight_recorder_state(added->id);
+  auto state = core_->recovery().flight_recorder_state(added->id);
   ASSERT_OK(state);
   EXPECT_TRUE(state->watching || state->watcher_starting) << "added but not watched";
   EXPECT_FALSE(state->watcher_error) << *state->watcher_error;
@@ -342,9 +347,9 @@ TEST_F(WatchDispatchTest, ARepositoryAddedToTheCatalogueIsWatchedAtOnce) {
   // A bare repository has nothing to watch: added, it reports no watcher and no failure.
   const fs::path bare = dir_ / "bare.git";
   added_repo.git({"clone", "-q", "--bare", added_repo.root().string(), bare.string()});
-  auto bare_added = core_->catalogue_add(bare.string());
+  auto bare_added = core_->repositories().catalogue_add(bare.string());
   ASSERT_OK(bare_added);
-  auto bare_state = core_->flight_recorder_state(bare_added->id);
+  auto bare_state = core_->recovery().flight_recorder_state(bare_added->id);
   ASSERT_OK(bare_state);
   EXPECT_FALSE(bare_state->watching || bare_state->watcher_starting || bare_state->watcher_error);
 }
@@ -356,7 +361,7 @@ TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
   repo_.git({"branch", "topic", first});
   await_title("Branch created: topic");
@@ -368,7 +373,7 @@ TEST_F(WatchDispatchTest, ADoctorScanRightAfterAnOutsideChangeFindsIt) {
   const std::size_t before = sink_->events().size();
 
   repo_.git({"branch", "-D", "topic"});
-  auto report = core_->doctor_scan("repo-1", false);
+  auto report = core_->doctor().doctor_scan("repo-1", false);
   ASSERT_OK(report);
   bool found = false;
   for (const auto& group : report->groups)
@@ -399,7 +404,7 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
   auto entry = discovery::catalogue::get_repository(core_->store(), "repo-1");
   ASSERT_OK(entry);
   ASSERT_TRUE(*entry);
-  auto watching = core_->start_repository_watcher(**entry);
+  auto watching = core_->repositories().start_repository_watcher(**entry);
   ASSERT_OK(watching);
 
   struct Write {
@@ -408,7 +413,7 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
     std::function<std::string()> run;  // "ok", or what failed
   };
   auto deleted_branch_group = [&]() -> std::string {
-    auto report = core_->doctor_scan("repo-1", false);
+    auto report = core_->doctor().doctor_scan("repo-1", false);
     if (!report) return {};
     for (const auto& group : report->groups)
       for (const auto& finding : group.findings)
@@ -417,10 +422,10 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
   };
   const std::vector<Write> writes = {
       {"bisect start", {},
-       [&] { return testing::outcome(core_->bisect_start("repo-1", first, bad)); }},
+       [&] { return testing::outcome(core_->history().bisect_start("repo-1", first, bad)); }},
       {"bisect mark", {},
-       [&] { return testing::outcome(core_->bisect_next("repo-1", history_tools::BisectVerdict::Good)); }},
-      {"bisect reset", {}, [&] { return testing::outcome(core_->bisect_reset("repo-1")); }},
+       [&] { return testing::outcome(core_->history().bisect_next("repo-1", history_tools::BisectVerdict::Good)); }},
+      {"bisect reset", {}, [&] { return testing::outcome(core_->history().bisect_reset("repo-1")); }},
       {"repair of a deleted branch",
        [&] {
          repo_.git({"branch", "topic", first});
@@ -430,14 +435,14 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
        },
        [&] {
          return testing::outcome(
-             core_->repair_run("repo-1", deleted_branch_group(), "deleted-branch-recovery"));
+             core_->doctor().repair_run("repo-1", deleted_branch_group(), "deleted-branch-recovery"));
        }},
       {"maintenance",
        [&] {
-         auto scanned = core_->doctor_scan("repo-1", false);
+         auto scanned = core_->doctor().doctor_scan("repo-1", false);
          ASSERT_OK(scanned);
        },
-       [&] { return testing::outcome(core_->maintenance_run("repo-1", "maint-commit-graph")); }},
+       [&] { return testing::outcome(core_->doctor().maintenance_run("repo-1", "maint-commit-graph")); }},
       {"conflict resolution",
        [&] {
          repo_.git({"checkout", "-q", "-b", "side", first});
@@ -449,9 +454,9 @@ TEST_F(WatchDispatchTest, TheCoresOwnWritesLeaveNoOutsideEventAndAreAnnouncedOnc
          await_title("Ref created: refs/sentinels/conflict");
        },
        [&] {
-         auto file = core_->repository_conflict_file("repo-1", "a.txt");
+         auto file = core_->repositories().repository_conflict_file("repo-1", "a.txt");
          if (!file) return testing::outcome(file);
-         return testing::outcome(core_->repository_resolve_conflict(
+         return testing::outcome(core_->operations().repository_resolve_conflict(
              "repo-1", git::ConflictResolutionRequest{"a.txt", file->state_token,
                                                       git::ResolveUseOurs{}}));
        }},

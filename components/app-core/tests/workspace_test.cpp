@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_core_fixture.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/json/value.h"
 
 namespace vnt::core {
@@ -75,7 +76,7 @@ class WorkspaceDocumentTest : public AppCoreTest {
   }
 
   Result<json::Value> import_text(std::string_view document) {
-    return core_->workspace_import(parsed(document));
+    return core_->settings().workspace_import(parsed(document));
   }
 
   ::vnt::testing::TempDir other_dir_;
@@ -83,7 +84,7 @@ class WorkspaceDocumentTest : public AppCoreTest {
 
 TEST_F(WorkspaceDocumentTest, ExportCarriesThePortableRowsInSortedForm) {
   seed_workspace();
-  auto document = core_->workspace_export();
+  auto document = core_->settings().workspace_export();
   ASSERT_EQ(outcome(document), "ok");
   EXPECT_EQ(document->find("formatVersion")->dump(), "1");
   EXPECT_EQ(document->find("appVersion")->as_string(), "0.1.18");
@@ -106,7 +107,7 @@ TEST_F(WorkspaceDocumentTest, ExportWritesRealsAndNonFiniteValuesByTheirTable) {
       working_branch, depends_on_json, commits_ahead, push_state, pr_number, ci_state) VALUES
       ('cs', 'r1', 'main', 't', '[]', 0, 'x', 1.5, 'y'), ('cs', 'r2', 'main', 't', '[]', 0, 'x',
       9e999, 'y'), ('cs', 'r3', 'main', 't', '[]', 0, 'x', X'00', 'y'))sql");
-  auto document = core_->workspace_export();
+  auto document = core_->settings().workspace_export();
   ASSERT_EQ(outcome(document), "ok");
   const auto& rows = document->find("changeSetRepositories")->as_array();
   ASSERT_EQ(rows.size(), 3u);
@@ -117,16 +118,16 @@ TEST_F(WorkspaceDocumentTest, ExportWritesRealsAndNonFiniteValuesByTheirTable) {
 
 TEST_F(WorkspaceDocumentTest, AnExportImportsWholeIntoAnEmptyDatabase) {
   seed_workspace();
-  auto document = core_->workspace_export();
+  auto document = core_->settings().workspace_export();
   ASSERT_EQ(outcome(document), "ok");
   auto target = fresh_core();
   ASSERT_TRUE(target);
-  auto counts = target->workspace_import(*document);
+  auto counts = target->settings().workspace_import(*document);
   ASSERT_EQ(outcome(counts), "ok");
   EXPECT_EQ(counts->dump(),
             R"({"changeSetRepositories":1,"changeSets":1,"localPolicies":1,"repositories":1,)"
             R"("settings":2,"skippedExcluded":1,"skippedInvalidValue":0,"skippedLockedByPolicy":0})");
-  auto again = target->workspace_export();
+  auto again = target->settings().workspace_export();
   ASSERT_EQ(outcome(again), "ok");
   for (std::string_view key : {"settings", "repositories", "changeSets", "changeSetRepositories"})
     EXPECT_EQ(again->find(key)->dump(), document->find(key)->dump()) << key;
@@ -198,7 +199,7 @@ TEST_F(WorkspaceDocumentTest, ValuesConvertByTheirJsonKind) {
        "depends_on_json":["a",{"b":1}],"commits_ahead":true,"push_state":"p",
        "pr_number":18446744073709551615,"pr_url":-3,"ci_state":2.5,"checkpoint_created":false,
        "position":9223372036854775807,"ignored":"x"}]})");
-  ASSERT_EQ(outcome(core_->workspace_import(document)), "ok");
+  ASSERT_EQ(outcome(core_->settings().workspace_import(document)), "ok");
   EXPECT_THAT(rows("SELECT depends_on_json, commits_ahead, typeof(pr_number), pr_url, ci_state, "
                    "checkpoint_created, position, worktree_path FROM change_set_repositories"),
               ElementsAre(R"(["a",{"b":1}]|1|real|-3|2.5|0|9223372036854775807|NULL)"));
@@ -234,7 +235,7 @@ TEST_F(WorkspaceDocumentTest, RefusedRepositoryRowsWriteNothing) {
     repositories.push_back(c.row);
     document.set("repositories", std::move(repositories));
 
-    auto counts = core_->workspace_import(document);
+    auto counts = core_->settings().workspace_import(document);
     ASSERT_FALSE(counts) << c.name;
     EXPECT_EQ(counts.error().code, "VNT-OPERATION-0002") << c.name;
     EXPECT_THAT(counts.error().what_happened, HasSubstr("cannot import repositories row: ")) << c.name;
@@ -260,7 +261,7 @@ TEST_F(WorkspaceDocumentTest, AnEntryIsUpdatedInPlaceAndKeepsWhatRefersToIt) {
   json::Value repositories = json::Value::array();
   repositories.push_back(repository_row(kIdA, "hash-a"));
   document.set("repositories", std::move(repositories));
-  ASSERT_EQ(outcome(core_->workspace_import(document)), "ok");
+  ASSERT_EQ(outcome(core_->settings().workspace_import(document)), "ok");
   EXPECT_THAT(rows("SELECT id, last_opened_at FROM repositories"),
               ElementsAre(std::string(kIdA) + "|2025-01-02T00:00:00Z"));
   EXPECT_THAT(rows("SELECT remote_name FROM repository_provider_links"), ElementsAre("origin"));
@@ -294,7 +295,7 @@ TEST_F(WorkspaceDocumentTest, AFailureInTheLastTableRollsBackEveryEarlierOwnersR
   json::Value repositories = json::Value::array();
   repositories.push_back(repository_row(kIdA, "hash-a"));
   document.set("repositories", std::move(repositories));
-  auto counts = core_->workspace_import(document);
+  auto counts = core_->settings().workspace_import(document);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().code, "VNT-STORE-0001");
   EXPECT_THAT(counts.error().what_happened, HasSubstr("cannot import local_policies row: "));

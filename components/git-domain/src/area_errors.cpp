@@ -79,7 +79,8 @@ VntError cloud_not_found_error(std::string_view message, std::string_view action
 VntError cloud_unavailable_error(std::string_view cause) {
   return VntError::from_texts(
       "VNT-CLOUD-0503", "The Vantorel cloud is unavailable.",
-      "The request to the cloud service could not be completed: " + std::string(cause) + ".",
+      detail::sentence("The request to the cloud service could not be completed: " +
+                       std::string(cause)),
       "Every local Git feature keeps working, and cached cloud state such as policy stays in "
       "effect with its freshness marked.",
       "Retry later; nothing needs fixing locally.");
@@ -95,7 +96,7 @@ VntError cloud_sync_error(std::string_view detail) {
 VntError provider_unreachable_error(std::string_view cause) {
   return VntError::from_texts(
       "VNT-PROVIDER-0001", "The provider is unreachable.",
-      "The API could not be reached: " + std::string(cause) + ".",
+      detail::sentence("The API could not be reached: " + std::string(cause)),
       "Nothing changed locally; every core git feature keeps working offline.",
       "Check your network, then retry. Cached provider data remains visible with its freshness "
       "date.");

@@ -42,7 +42,7 @@ VntError not_a_repository_error(std::string_view folder_path) {
 VntError folder_refused_error(std::string_view folder_path, std::string_view reason) {
   return VntError::from_texts(
       "VNT-REPO-DISCOVERY-0004", "This folder cannot be added as a repository.",
-      quoted(folder_path) + " was rejected: " + std::string(reason) + ".",
+      detail::sentence(quoted(folder_path) + " was rejected: " + std::string(reason)),
       "Nothing on disk was touched.", "Choose a project folder inside your user directories.");
 }
 
@@ -59,7 +59,7 @@ VntError repository_missing_on_disk_error(std::string_view path) {
 VntError folder_unreadable_error(std::string_view folder_path, std::string_view cause) {
   return VntError::from_texts(
       "VNT-REPO-DISCOVERY-0006", "This folder cannot be read.",
-      quoted(folder_path) + " could not be read: " + std::string(cause) + ".",
+      detail::sentence(quoted(folder_path) + " could not be read: " + std::string(cause)),
       std::string(kNothingTouched),
       "Check the folder's permissions: your user needs read and execute access to it and to "
       "every folder above it (ls -ld shows them, and the owner can grant them with chmod or "

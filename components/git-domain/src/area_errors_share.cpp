@@ -17,7 +17,8 @@ constexpr std::string_view kNothingSaved =
 VntError share_path_rejected_error(std::string_view path, std::string_view reason) {
   return VntError::from_texts(
       "VNT-SHARE-0001", "This path cannot be shared.",
-      quoted(share_rules::display_path(path)) + " was rejected: " + std::string(reason) + ".",
+      detail::sentence(quoted(share_rules::display_path(path)) +
+                       " was rejected: " + std::string(reason)),
       "Nothing was saved; the rules already in effect and the source repository are unchanged.",
       "Pick a different path, or rename the file or folder in the source repository first.");
 }

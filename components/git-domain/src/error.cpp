@@ -1,5 +1,7 @@
 #include "vantorel/git-domain/error.h"
 
+#include "error_texts.h"
+
 #include "vantorel/json/json.h"
 
 #include "vantorel/base/text.h"
@@ -53,6 +55,11 @@ VntError VntError::with_planning_details() && {
 }
 
 std::string VntError::fmt_display() const { return code + ": " + summary; }
+
+std::string VntError::fmt_with_cause() const {
+  if (what_happened.empty() || what_happened == summary) return fmt_display();
+  return fmt_display() + " " + detail::sentence(what_happened);
+}
 
 std::string VntError::to_json() const {
   auto str = [](const std::string& s) { return json::quote(s); };

@@ -20,4 +20,15 @@ inline std::string quoted(std::string_view value) {
 // <iomanip> is visible: through <filesystem>, or the product libraries' precompiled header.
 inline std::string quoted(const std::string& value) { return quoted(std::string_view(value)); }
 
+// The sentence ended by a full stop, unless the caller's text already ends one (a cause that
+// ends in ".", "!", "?" or "…" gets no second one).
+inline std::string sentence(std::string text) {
+  constexpr std::string_view kEllipsis = "\u2026";
+  const bool ended = !text.empty() && (text.back() == '.' || text.back() == '!' ||
+                                       text.back() == '?' ||
+                                       std::string_view(text).ends_with(kEllipsis));
+  if (!ended) text += '.';
+  return text;
+}
+
 }  // namespace vnt::detail

@@ -49,7 +49,7 @@ VntError git_command_failed_error(std::string_view command, std::optional<int32_
       in_backquotes(command) + " exited with " + status + ": " +
           classify_git_stderr(failure_text, exit_code),
       "The repository is in whatever state Git left it; Git operations are atomic per command.",
-      "Review the message above; fix the cause and retry the action.");
+      std::string(failure_advice_text(failure_advice(failure_text))));
 }
 
 VntError git_timeout_error(std::string_view command, uint64_t timeout_secs) {
@@ -201,25 +201,167 @@ VntError remote_config_runs_program_error(std::string_view config_key) {
       "global Git configuration, where Vantorel keeps honouring it.");
 }
 
-std::string classify_git_stderr(std::string_view failure_text, std::optional<int32_t> exit_code) {
-  std::vector<std::string_view> kept;
-  for (std::string_view line : text::split_lines(failure_text)) {
-    line = text::trim_unicode_whitespace(line);
-    if (line.empty()) continue;
-    if (line.starts_with("usage:") || line.starts_with("or:") || line.starts_with("-")) break;
-    if (line.starts_with("fatal:") || line.starts_with("error:") || line.starts_with("warning:") ||
-        kept.empty())
-      kept.push_back(line);
+namespace {
+
+constexpr std::size_t kCauseChars = 240;
+constexpr std::size_t kNamesShown = 10;
+
+bool is_diagnostic(std::string_view line) {
+  return line.starts_with("fatal:") || line.starts_with("error:") || line.starts_with("warning:");
+}
+
+// Git goes on after "error:" or "fatal:" with the files it means, one per indented line, and
+// with what to do about them; those lines are the reason, not noise.
+bool opens_message(std::string_view line) {
+  return line.starts_with("fatal:") || line.starts_with("error:");
+}
+
+// What Git writes while it works, not why it stopped: the object counts of a transfer, the
+// remote's own progress, the remote it talks to and the refs a fetch wrote. A push's refused
+// ref (" ! [rejected] main -> main (fetch first)") is a reason: it names the ref and why.
+bool reports_work(std::string_view line) {
+  if (line.starts_with("From ") || line.starts_with("To ") || line.starts_with("* ")) return true;
+  if (line.starts_with("remote: ")) line.remove_prefix(8);
+  constexpr std::string_view kProgress[] = {"Enumerating objects", "Counting objects", "Compressing objects",
+                                            "Receiving objects", "Resolving deltas", "Unpacking objects",
+                                            "Writing objects", "Delta compression", "Total "};
+  return std::any_of(std::begin(kProgress), std::end(kProgress),
+                     [&](std::string_view start) { return line.starts_with(start); });
+}
+
+std::string names_piece(const std::vector<std::string_view>& names) {
+  std::string piece;
+  const std::size_t shown = std::min(names.size(), kNamesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) piece += ", ";
+    piece += names[i];
   }
-  if (kept.empty())
+  if (names.size() > shown) piece += " (and " + std::to_string(names.size() - shown) + " more)";
+  return piece;
+}
+
+}  // namespace
+
+VntError remote_ref_missing_error(std::string_view ref, std::string_view remote) {
+  return VntError::new_with_summary(
+      "VNT-OPERATION-0001", "This remote branch has not been fetched yet.",
+      quoted(ref) + " is not in this repository.", "Nothing was read or changed.",
+      "Fetch " + quoted(remote) + ", then open it again.");
+}
+
+std::string classify_git_stderr(std::string_view failure_text, std::optional<int32_t> exit_code) {
+  std::vector<std::string> pieces;
+  std::vector<std::string_view> names;
+  // Characters of file names in the kept text: they never count against the length, so a
+  // long list cannot push out the sentence that says what to do about them.
+  std::size_t name_chars = 0;
+  bool in_message = false;
+  const auto flush_names = [&] {
+    if (names.empty()) return;
+    std::string piece = names_piece(names);
+    name_chars += text::char_count(piece);
+    pieces.push_back(std::move(piece));
+    names.clear();
+  };
+  for (std::string_view raw : text::split_lines(failure_text)) {
+    const std::string_view line = text::trim_unicode_whitespace(raw);
+    if (line.empty()) continue;
+    const bool indented = raw.front() == '\t' || raw.front() == ' ';
+    if (in_message && indented && !is_diagnostic(line)) {
+      names.push_back(line);
+      continue;
+    }
+    if (reports_work(line)) continue;
+    flush_names();
+    if (line.starts_with("usage:") || line.starts_with("or:") || line.starts_with("-")) break;
+    if (is_diagnostic(line)) {
+      pieces.emplace_back(line);
+      in_message = opens_message(line);
+    } else if (line.starts_with("hint:")) {
+      in_message = false;
+    } else if (pieces.empty() || in_message || line.starts_with("! [")) {
+      pieces.emplace_back(line);
+    }
+  }
+  flush_names();
+  if (pieces.empty())
     return exit_code == 129 ? "Git rejected the command's arguments." : "Git wrote no explanation.";
 
   std::string joined;
-  for (std::string_view line : kept) {
+  for (const std::string& piece : pieces) {
     if (!joined.empty()) joined += ' ';
-    joined += line;
+    joined += piece;
   }
-  return text::truncate_chars_with_ellipsis(joined, 240);
+  return text::truncate_chars_with_ellipsis(joined, kCauseChars + name_chars);
+}
+
+namespace {
+
+struct AdviceRule {
+  std::string_view phrase;
+  FailureAdvice advice;
+};
+
+// First match wins: a lock or damage explains everything after it.
+constexpr AdviceRule kAdviceRules[] = {
+    {".lock': File exists", FailureAdvice::WaitForLock},
+    {"Another git process seems to be running", FailureAdvice::WaitForLock},
+    {"index file corrupt", FailureAdvice::OpenDoctor},
+    {"bad index file", FailureAdvice::OpenDoctor},
+    {"index file smaller than expected", FailureAdvice::OpenDoctor},
+    {"bad signature 0x", FailureAdvice::OpenDoctor},
+    {"bad object ", FailureAdvice::OpenDoctor},
+    {"loose object", FailureAdvice::OpenDoctor},
+    {"packed object", FailureAdvice::OpenDoctor},
+    {"unable to read tree", FailureAdvice::OpenDoctor},
+    {"does not point to a valid object", FailureAdvice::OpenDoctor},
+    {"your current branch appears to be broken", FailureAdvice::OpenDoctor},
+    {"untracked working tree files would be", FailureAdvice::MoveUntracked},
+    {"would be overwritten by", FailureAdvice::CommitOrStash},
+    {"Please commit your changes or stash them", FailureAdvice::CommitOrStash},
+    {"You have unstaged changes", FailureAdvice::CommitOrStash},
+    {"Your index contains uncommitted changes", FailureAdvice::CommitOrStash},
+    {"couldn't find remote ref", FailureAdvice::FetchRemote},
+    {"no such ref was fetched", FailureAdvice::FetchRemote},
+};
+
+}  // namespace
+
+FailureAdvice failure_advice(std::string_view failure_text) {
+  for (const AdviceRule& rule : kAdviceRules)
+    if (failure_text.find(rule.phrase) != std::string_view::npos) return rule.advice;
+  return FailureAdvice::ReviewAndRetry;
+}
+
+std::string_view failure_advice_name(FailureAdvice advice) {
+  switch (advice) {
+    case FailureAdvice::CommitOrStash: return "commit-or-stash";
+    case FailureAdvice::MoveUntracked: return "move-untracked";
+    case FailureAdvice::FetchRemote: return "fetch-remote";
+    case FailureAdvice::WaitForLock: return "wait-for-lock";
+    case FailureAdvice::OpenDoctor: return "open-doctor";
+    case FailureAdvice::ReviewAndRetry: break;
+  }
+  return "review-and-retry";
+}
+
+std::string_view failure_advice_text(FailureAdvice advice) {
+  switch (advice) {
+    case FailureAdvice::CommitOrStash:
+      return "Commit or stash your changes to the files Git names above, then try again.";
+    case FailureAdvice::MoveUntracked:
+      return "Move, rename or commit the untracked files Git names above, then try again.";
+    case FailureAdvice::FetchRemote:
+      return "Fetch the remote to see the branches it has now, then try again.";
+    case FailureAdvice::WaitForLock:
+      return "Another Git process may still be working in this repository: wait for it to "
+             "finish. If none is running, clear the stale lock from Doctor, then try again.";
+    case FailureAdvice::OpenDoctor:
+      return "Open this repository in Doctor to see the evidence, then run a guided, journaled "
+             "repair.";
+    case FailureAdvice::ReviewAndRetry: break;
+  }
+  return "Review the message above; fix the cause and retry the action.";
 }
 
 }  // namespace vnt

@@ -393,6 +393,27 @@ TEST(ErrorCatalogue, RecordsTravelAsDetails) {
   EXPECT_EQ(policy_blocked_error({}).details, "[]");
 }
 
+// A cause that already ends its sentence gets no second full stop.
+TEST(ErrorCatalogue, CausesEndInOneFullStop) {
+  struct Case {
+    const char* name;
+    VntError error;
+    std::string what_happened;
+  } cases[] = {
+      {"cloud", cloud_unavailable_error("the service is unavailable."),
+       "The request to the cloud service could not be completed: the service is unavailable."},
+      {"provider", provider_unreachable_error("Is the host up?"),
+       "The API could not be reached: Is the host up?"},
+      {"folder", folder_refused_error("/x", "it is the root folder."),
+       "\"/x\" was rejected: it is the root folder."},
+      {"unreadable", folder_unreadable_error("/x", "cut short\u2026"),
+       "\"/x\" could not be read: cut short\u2026"},
+      {"share", share_path_rejected_error("a.txt", "the name is reserved."),
+       "\"a.txt\" was rejected: the name is reserved."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error.what_happened, c.what_happened) << c.name;
+}
+
 }  // namespace
 }  // namespace vnt
 

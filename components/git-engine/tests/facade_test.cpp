@@ -103,10 +103,11 @@ TEST(RemoteBranchCommit, ResolvesTheRemoteTrackingRefOrAsksToFetch) {
   }
   auto missing = remote_branch_commit(ctx, "upstream", "main");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, "VNT-OPERATION-0002");
+  // Nothing in the request is wrong: the remote has to be fetched first.
+  EXPECT_EQ(missing.error().code, "VNT-OPERATION-0001");
   EXPECT_EQ(missing.error().what_happened,
-            "\"refs/remotes/upstream/main\" is not in this repository; fetch the remote before "
-            "reviewing it");
+            "\"refs/remotes/upstream/main\" is not in this repository.");
+  EXPECT_EQ(missing.error().recommended_action, "Fetch \"upstream\", then open it again.");
   auto bad_branch = remote_branch_commit(ctx, "origin", "a..b");
   ASSERT_FALSE(bad_branch);
   EXPECT_EQ(bad_branch.error().what_happened, "\"a..b\" is not a valid branch name");

@@ -89,6 +89,20 @@ TEST(CliRepoConfig, RepositoryFilterDriversDoNotRunInReadOnlyRuns) {
   EXPECT_TRUE(h.marked());
 }
 
+// GIT_CONFIG given to a run (as the LFS listing does, to keep Git LFS's own write out of the
+// repository) redirects `git config` only: the reading that pins the repository's programs
+// still reads the repository's configuration, so its filter stays off.
+TEST(CliRepoConfig, AConfigFileForGitConfigHidesNothingFromTheReading) {
+  HostileRepo h;
+  GitContext ctx{"git", h.repo.root(), false};
+  TempDir scratch;
+  RunOptions options;
+  options.env = {{"GIT_CONFIG", (scratch / "config").string()}};
+  auto out = run_git(ctx, {"diff"}, options);
+  ASSERT_OK(out);
+  EXPECT_FALSE(h.marked()) << "the repository's filter ran";
+}
+
 // A commit carrying a signature makes `log --format=%G?` start the signature program.
 TEST(CliRepoConfig, RepositorySignatureProgramDoesNotRun) {
   HostileRepo h;

@@ -157,12 +157,13 @@ TEST(CommitLog, MergeGraphDecorationsAndPaging) {
   EXPECT_EQ(rows[0].lane, 0u);
   EXPECT_EQ(rows[0].lane_edges, (std::vector<LaneEdge>{{0, 0, 0, 2, LaneEdgeKind::Parent},
                                                        {0, 1, 0, 1, LaneEdgeKind::Merge}}));
+  // Main's own line (M, A, C) stays straight in lane 0; the side branch joins it at C.
   EXPECT_EQ(rows[1].lane, 1u);
-  EXPECT_EQ(rows[1].lane_edges, (std::vector<LaneEdge>{{1, 1, 1, 3, LaneEdgeKind::Parent}}));
+  EXPECT_EQ(rows[1].lane_edges, (std::vector<LaneEdge>{{1, 0, 1, 3, LaneEdgeKind::Parent}}));
   EXPECT_EQ(rows[2].lane, 0u);
-  EXPECT_EQ(rows[2].lane_edges, (std::vector<LaneEdge>{{0, 1, 2, 3, LaneEdgeKind::Parent}}));
+  EXPECT_EQ(rows[2].lane_edges, (std::vector<LaneEdge>{{0, 0, 2, 3, LaneEdgeKind::Parent}}));
   EXPECT_EQ(rows[3].oid, c);
-  EXPECT_EQ(rows[3].lane, 1u);
+  EXPECT_EQ(rows[3].lane, 0u);
 
   ASSERT_EQ(rows[0].refs.size(), 2u);
   EXPECT_EQ(rows[0].refs[0].name, "refs/heads/main");

@@ -271,6 +271,19 @@ TEST(CommitLanes, MergeWhoseSidesMeetAgain) {
   EXPECT_TRUE(c[3].lane_edges.empty());
 }
 
+// After a merge whose side branch Git lists before main's own commit, main's line of first
+// parents stays straight in lane 0 (M, B, A) and the merged-in branch joins it at A.
+TEST(CommitLanes, TheFirstParentLineStaysStraightPastAMergedInBranch) {
+  const auto c = laid_out({{"M", {"B", "S"}}, {"S", {"A"}}, {"B", {"A"}}, {"A", {}}});
+  EXPECT_EQ(c[0].lane, 0u);
+  EXPECT_EQ(c[1].lane, 1u);
+  EXPECT_EQ(c[2].lane, 0u);
+  EXPECT_EQ(c[3].lane, 0u);
+  EXPECT_EQ(c[1].lane_edges, (std::vector<LaneEdge>{edge(1, 0, 1, 3)}))
+      << "the side branch's edge ends where A stands";
+  EXPECT_EQ(c[2].lane_edges, (std::vector<LaneEdge>{edge(0, 0, 2, 3)}));
+}
+
 TEST(CommitLanes, EmptiedSlotsAreReused) {
   // B empties lane 1 (its parent C is expected in lane 0); the next merge parent takes lane 1
   // again instead of widening the graph.

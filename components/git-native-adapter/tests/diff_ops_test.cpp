@@ -501,6 +501,28 @@ TEST(CompareFileDiff, ThreeDotRangeShowsOnlyTheHeadSide) {
   EXPECT_EQ(bad.error().code, "VNT-OPERATION-0002");
 }
 
+// One rename rule for a comparison's list and its file diffs (the commit detail's), whatever
+// the repository's diff.renames says: a file the list calls renamed opens as that rename.
+TEST(CompareFileDiff, AFileTheListCallsRenamedOpensAsTheRename) {
+  GitRepo repo;
+  repo.commit("base", "old.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+  repo.git({"config", "diff.renames", "false"});
+  repo.git({"checkout", "-q", "-b", "topic"});
+  repo.git({"mv", "old.txt", "new.txt"});
+  repo.write("new.txt", "1\n2\n3\n4\n5\n6\n7\n8\nnine\n");
+  repo.git({"add", "new.txt"});
+  repo.commit_staged("rename");
+  auto summary = ops::compare_refs(context_of(repo), "main", "topic");
+  ASSERT_OK(summary);
+  ASSERT_EQ(summary->changed_files.size(), 1u);
+  EXPECT_EQ(summary->changed_files[0].path, "new.txt");
+  EXPECT_EQ(summary->changed_files[0].old_path, "old.txt");
+  auto diff = ops::compare_file_diff(context_of(repo), "main", "topic", "new.txt", std::nullopt);
+  ASSERT_OK(diff);
+  EXPECT_EQ(diff->kind, ChangeKind::Renamed);
+  EXPECT_EQ(diff->old_path, "old.txt");
+}
+
 TEST(DiffArgs, DisplayOptionsGoAfterTheSubcommand) {
   const std::vector<std::string> base = {"diff", "--cached", "--", "p"};
   EXPECT_EQ(diff_args_with_display(base, DiffWhitespaceMode::IgnoreAll, "--unified=10"),

@@ -100,6 +100,26 @@ TEST(LfsStatus, CountsObjectsAndWhatIsMissingLocally) {
   EXPECT_EQ(status->missing_remote, 0u);
 }
 
+// A read writes nothing: Git LFS's listing would put "lfs.repositoryformatversion" into the
+// repository's configuration the first time it ran there.
+TEST(LfsStatus, ReadingLeavesTheRepositorysConfigurationByteForByte) {
+  GitRepo repo = lfs_repo();
+  repo.commit("large", "a.bin", "large content\n");
+  (void)repo.git_result({"config", "--unset-all", "lfs.repositoryformatversion"});
+  const std::string before = vnt::testing::read_file(repo / ".git/config");
+  ASSERT_EQ(before.find("repositoryformatversion = 0\n\tlfs"), std::string::npos);
+
+  auto status = ops::lfs_status({"git", repo.root(), false});
+  ASSERT_OK(status);
+  EXPECT_EQ(status->object_count, 1u);
+  EXPECT_EQ(vnt::testing::read_file(repo / ".git/config"), before);
+  // Without the setting the listing still works, and runs again the same way.
+  auto again = ops::lfs_status({"git", repo.root(), false});
+  ASSERT_OK(again);
+  EXPECT_EQ(again->object_count, 1u);
+  EXPECT_EQ(vnt::testing::read_file(repo / ".git/config"), before);
+}
+
 TEST(LfsStatus, LinkedWorktreeSharesTheObjectStore) {
   GitRepo repo = lfs_repo();
   repo.commit("present", "a.bin", "hello\n");

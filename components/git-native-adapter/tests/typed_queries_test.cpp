@@ -166,6 +166,24 @@ TEST(TypedQueries, WholeIndexReadsForARestore) {
   EXPECT_FALSE(ops::hash_files_unfiltered(ctx, {"a.txt", "gone.txt"}));
   const auto objects = repo.git({"count-objects"});
   EXPECT_EQ(repo.git({"count-objects"}), objects) << "hashing writes no object";
+
+  // The paths a patch names as Git reads it, each once in byte order (a rename by its new
+  // path); none for a patch Git cannot read. Nothing is applied.
+  const std::filesystem::path change = scratch / "change.patch";
+  vnt::testing::write_file(change, repo.git({"diff", "HEAD"}));
+  const auto status = repo.git({"status", "--porcelain"});
+  EXPECT_EQ(ops::patched_paths(ctx, change).value(),
+            (std::optional<std::vector<std::string>>{{"a.txt", "b.txt", odd}}));
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), status);
+  const std::filesystem::path renamed = scratch / "rename.patch";
+  vnt::testing::write_file(renamed,
+                           "diff --git a/a.txt b/moved.txt\nsimilarity index 100%\n"
+                           "rename from a.txt\nrename to moved.txt\n");
+  EXPECT_EQ(ops::patched_paths(ctx, renamed).value(),
+            (std::optional<std::vector<std::string>>{{"moved.txt"}}));
+  const std::filesystem::path unreadable = scratch / "unreadable.patch";
+  vnt::testing::write_file(unreadable, "diff --git a/a.txt b/a.txt\n@@ nonsense\n");
+  EXPECT_EQ(ops::patched_paths(ctx, unreadable).value(), std::nullopt);
 }
 
 // Every query under one rule: the exit Git uses to say "there is none" is absent, and any

@@ -2,7 +2,8 @@
 // and does the object store still hold it.
 #include <string>
 
-#include "git_reads.h"
+#include "vantorel/base/text.h"
+#include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/lost-work/lost-work.h"
 
 namespace vnt::lost_work {
@@ -11,7 +12,7 @@ namespace {
 // Ids reach Git as revisions; one that is not hexadecimal (a flight-recorder row, a bundle
 // head) could otherwise be read as an option or a revision expression.
 Result<void> check_id(std::string_view oid) {
-  if (!detail::is_hex(oid))
+  if (!text::is_hex(oid))
     return invalid_request_error("\"" + std::string(oid) + "\" is not a commit id");
   return {};
 }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "families/branches/branches.h"
+#include "plan_test_support.h"
 #include "ref_plans_fixture.h"
 
 namespace vnt::orchestrator {
@@ -38,6 +39,35 @@ TEST_F(CheckoutPlans, CheckoutRiskFollowsTheWorkingTree) {
             "2 file(s) carry uncommitted changes; they travel with you unless they conflict with "
             "the target.");
   EXPECT_EQ(dirty.checkpoint_scope, "No checkpoint (safe operation)");
+}
+
+// The preview names what Git's checkout then does to the files: the ones the target changes
+// are rewritten, the ones it lacks removed, and an ignored file where the target has one
+// (which checkout replaces without a word) overwritten.
+TEST_F(CheckoutPlans, CheckoutPreviewsEveryFileGitRemovesOrRewrites) {
+  repo_.commit("ignore logs", ".gitignore", "*.log\n");
+  repo_.commit("b", "b.txt", "b\n");
+  repo_.git({"checkout", "-q", "-b", "topic"});
+  repo_.commit("changed", "a.txt", "topic\n");
+  repo_.commit("added", "docs/new.md", "new\n");
+  repo_.git({"rm", "-q", "b.txt"});
+  repo_.write("build.log", "tracked on topic\n");
+  repo_.git({"add", "-f", "build.log"});
+  repo_.git({"commit", "-q", "-m", "topic work"});
+  repo_.git({"checkout", "-q", "main"});
+  repo_.write("build.log", "an ignored log of main\n");
+
+  for (OperationType type : {OperationType::Checkout, OperationType::SwitchBranch}) {
+    const OperationPreview preview = planned(type, {{"ref", "topic"}});
+    EXPECT_THAT(preview.files_overwritten, ElementsAre("a.txt", "build.log")) << static_cast<int>(type);
+    EXPECT_THAT(preview.files_deleted, ElementsAre("b.txt")) << static_cast<int>(type);
+  }
+  const OperationPreview preview = planned(OperationType::Checkout, {{"ref", "topic"}});
+  const auto before = testing::files_on_disk(repo_.root());
+  repo_.git({"checkout", "-q", "topic"});
+  const testing::FilesChanged done = testing::files_changed(before, testing::files_on_disk(repo_.root()));
+  EXPECT_EQ(preview.files_overwritten, done.overwritten);
+  EXPECT_EQ(preview.files_deleted, done.deleted);
 }
 
 TEST_F(CheckoutPlans, SwitchBranchWithAndWithoutStash) {

@@ -211,7 +211,7 @@ TEST_F(EndingsTest, TerminalizationReturnsTheErrorOrSaysTheStateIsUnknown) {
                                                          executing(OperationType::Fetch), failure);
   EXPECT_EQ(written, failure);
   EXPECT_EQ(stored("op-1").status, OperationStatus::Failed);
-  EXPECT_EQ(stored("op-1").redacted_error, "VNT-OPERATION-0002: Refused.");
+  EXPECT_EQ(stored("op-1").redacted_error, "VNT-OPERATION-0002: Refused. what.");
 
   exec_sql("DELETE FROM operations;");
   OperationRecord record = executing(OperationType::Fetch);

@@ -48,7 +48,18 @@ PolicyDecision decision(std::string rule) {
   return d;
 }
 
-class ExecuteOperation : public ExecutionTest {};
+class ExecuteOperation : public ExecutionTest {
+ protected:
+  // `origin` becomes the upstream of main and gains a commit of `path` main lacks.
+  void upstream_moves_ahead(const GitRepo& origin, std::string_view path) {
+    repo_.git({"remote", "add", "origin", origin.root().string()});
+    repo_.git({"push", "-q", "-u", "origin", "main"});
+    repo_.git({"switch", "-q", "-c", "elsewhere"});
+    repo_.commit("theirs", path, "theirs\n");
+    repo_.git({"push", "-q", "origin", "elsewhere:main"});
+    repo_.git({"switch", "-q", "main"});
+  }
+};
 
 TEST_F(ExecuteOperation, ACommitRunsOnceAndEveryoneHearsOfIt) {
   stage("b.txt", "b\n");
@@ -143,7 +154,7 @@ TEST_F(ExecuteOperation, TheConfirmationMustBeFresh) {
     EXPECT_EQ(got.error().summary, *c.refusal);
     const OperationRecord failed = stored(id);
     EXPECT_EQ(failed.status, OperationStatus::Failed);
-    EXPECT_EQ(failed.redacted_error, got.error().fmt_display());
+    EXPECT_EQ(failed.redacted_error, got.error().fmt_with_cause());
     if (std::string_view(c.confirmed_at) == "yesterday") {
       EXPECT_EQ(got.error().what_happened, "confirmedAt is not an ISO timestamp");
     }
@@ -178,7 +189,7 @@ TEST_F(ExecuteOperation, AChangedPreviewIsNotExecuted) {
             "Risk changed from Safe to Caution after the preview. Review and confirm a new plan "
             "before executing.");
   EXPECT_EQ(stored(amend).status, OperationStatus::Failed);
-  EXPECT_EQ(stored(amend).redacted_error, risk.error().fmt_display());
+  EXPECT_EQ(stored(amend).redacted_error, risk.error().fmt_with_cause());
   EXPECT_EQ(repo_.head(), testing::trimmed(repo_.git({"rev-parse", "refs/remotes/origin/main"})));
 
   // A new policy warning is a change too.
@@ -546,12 +557,7 @@ TEST_F(ExecuteOperation, UnderAHeldLeaseAPlanRunsConfirmedWithoutTakingTheLeaseA
 // not make refuses it with Git's failure, never with "0 behind".
 TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {
   GitRepo origin({"--bare"});
-  repo_.git({"remote", "add", "origin", origin.root().string()});
-  repo_.git({"push", "-q", "-u", "origin", "main"});
-  repo_.git({"switch", "-q", "-c", "elsewhere"});
-  repo_.commit("theirs", "t.txt", "t\n");
-  repo_.git({"push", "-q", "origin", "elsewhere:main"});
-  repo_.git({"switch", "-q", "main"});
+  upstream_moves_ahead(origin, "t.txt");
   repo_.commit("mine", "m.txt", "m\n");
 
   const std::string behind = plan(OperationType::Push, {});
@@ -569,8 +575,102 @@ TEST_F(ExecuteOperation, ARefusedPushNamesHowFarBehindItIs) {
   auto failed = execute_in(scripted, uncounted);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "VNT-GIT-RUNTIME-0003");
-  EXPECT_EQ(stored(uncounted).redacted_error, failed.error().fmt_display());
+  EXPECT_EQ(stored(uncounted).redacted_error, failed.error().fmt_with_cause());
   EXPECT_EQ(stored(uncounted).status, OperationStatus::Failed);
+}
+
+// A pull that merges moves the branch from its tip to the merge Git made: the journal and the
+// flight event say so, where the plan could only say where it started.
+TEST_F(ExecuteOperation, APullIsRecordedAsTheMoveGitMade) {
+  GitRepo origin({"--bare"});
+  upstream_moves_ahead(origin, "t.txt");
+  const std::string mine = repo_.commit("mine", "m.txt", "m\n");
+
+  auto pulled = execute(plan(OperationType::Pull, {{"mode", "merge"}}));
+  ASSERT_OK(pulled);
+  EXPECT_EQ(pulled->status, OperationStatus::Succeeded);
+  const std::string merge = repo_.head();
+  ASSERT_NE(merge, mine);
+  const std::vector<RefMovement> moved = {{"refs/heads/main", mine, merge}};
+  EXPECT_EQ(pulled->affected_refs, moved);
+  EXPECT_EQ(stored(pulled->id).affected_refs, moved);
+  auto events = orchestrator_->flight_recorder()->list_events("repo-a", 10);
+  ASSERT_OK(events);
+  ASSERT_FALSE(events->empty());
+  EXPECT_EQ(events->front().operation_id, pulled->id);
+  EXPECT_EQ(events->front().ref_movements, moved);
+  // The reconciliation that follows finds its own work: no outside change is reported.
+}
+
+// Git's refusal of a pull over local changes reaches the journal with its reason: the file it
+// names and what Git asks for.
+TEST_F(ExecuteOperation, APullRefusedOverLocalChangesKeepsGitsReason) {
+  repo_.commit("usage", "docs/usage.md", "first\n");
+  GitRepo origin({"--bare"});
+  upstream_moves_ahead(origin, "docs/usage.md");
+  repo_.commit("mine", "m.txt", "m\n");
+  repo_.write("docs/usage.md", "local, uncommitted\n");
+  const std::string tip = repo_.head();
+
+  auto refused = execute(plan(OperationType::Pull, {{"mode", "merge"}}));
+  ASSERT_OK(refused);
+  EXPECT_NE(refused->status, OperationStatus::Succeeded);
+  const std::string reason = refused->redacted_error.value_or("");
+  EXPECT_THAT(reason, HasSubstr("VNT-GIT-RUNTIME-0003: A Git command failed. `git pull --no-rebase`"));
+  EXPECT_THAT(reason, HasSubstr("would be overwritten by merge: docs/usage.md"));
+  EXPECT_THAT(reason, HasSubstr("Please commit your changes or stash them before you merge."));
+  EXPECT_EQ(failure_advice(reason), FailureAdvice::CommitOrStash);
+  EXPECT_EQ(repo_.head(), tip);
+  EXPECT_EQ(::vnt::testing::read_file(repo_ / "docs/usage.md"), "local, uncommitted\n");
+}
+
+// A fetch that meets a lock on the ref it would move keeps Git's reason past its progress
+// lines, however many bytes they fill: the lock file and that it exists.
+TEST_F(ExecuteOperation, AFetchRefusedOverALockNamesTheLock) {
+  // The upstream's commit brings 300 objects this repository lacks: Git counts them out.
+  GitRepo origin({"--bare"});
+  repo_.git({"remote", "add", "origin", origin.root().string()});
+  repo_.git({"push", "-q", "-u", "origin", "main"});
+  repo_.git({"switch", "-q", "-c", "elsewhere"});
+  for (int i = 0; i < 300; ++i) repo_.write("many/" + std::to_string(i) + ".txt", std::to_string(i) + "\n");
+  repo_.git({"add", "many"});
+  repo_.commit_staged("theirs");
+  repo_.git({"push", "-q", "origin", "elsewhere:main"});
+  repo_.git({"switch", "-q", "main"});
+  repo_.git({"branch", "-q", "-D", "elsewhere"});
+  repo_.git({"update-ref", "-d", "refs/remotes/origin/main"});
+  repo_.git({"reflog", "expire", "--expire=now", "--all"});
+  repo_.git({"gc", "-q", "--prune=now"});
+  repo_.write(".git/refs/remotes/origin/main.lock", "");
+
+  auto fetched = execute(plan(OperationType::Fetch, {{"remote", "origin"}}));
+  ASSERT_OK(fetched);
+  EXPECT_EQ(fetched->status, OperationStatus::Failed);
+  const std::string reason = fetched->redacted_error.value_or("");
+  EXPECT_THAT(reason, HasSubstr(": error: cannot lock ref 'refs/remotes/origin/main'"));
+  EXPECT_THAT(reason, HasSubstr("main.lock': File exists."));
+  EXPECT_THAT(reason, ::testing::Not(HasSubstr("objects")));
+  EXPECT_EQ(failure_advice(reason), FailureAdvice::WaitForLock);
+}
+
+// A fetch beside a merge that stopped before it leaves that merge as it was: it succeeds,
+// it did not stop for conflicts itself.
+TEST_F(ExecuteOperation, AFetchBesideAStoppedMergeSucceeds) {
+  GitRepo origin({"--bare"});
+  repo_.git({"remote", "add", "origin", origin.root().string()});
+  repo_.git({"push", "-q", "-u", "origin", "main"});
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side", "c.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main", "c.txt", "main\n");
+  ASSERT_NE(repo_.git_result({"merge", "--no-edit", "side"}).exit_code, 0);
+
+  auto fetched = orchestrator_->execute_direct_operation(
+      ctx(), "repo-a", {"direct-fetch", "repo-a", OperationType::Fetch, "i", ParameterMap{}});
+  ASSERT_OK(fetched);
+  EXPECT_EQ(fetched->status, OperationStatus::Succeeded);
+  EXPECT_FALSE(fetched->redacted_error);
+  EXPECT_EQ(repo_.git_result({"rev-parse", "-q", "--verify", "MERGE_HEAD"}).exit_code, 0);
 }
 
 // A state snapshot that fails leaves the flight event without its state hash; the log says

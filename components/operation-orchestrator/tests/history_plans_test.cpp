@@ -163,7 +163,9 @@ TEST_F(StoppedPlans, TheKindFoundNamesTheOperationAndItsConflicts) {
     ASSERT_FALSE(preview.preconditions.empty()) << name;
     EXPECT_EQ(preview.preconditions[0], (Precondition{c.first_precondition, true})) << name;
     EXPECT_EQ(preview.summary, c.summary) << name;
-    EXPECT_EQ(preview.files_conflicted, c.conflicted) << name;
+    // An abort leaves nothing conflicted: what it resets is overwritten, listed once.
+    const bool abort = c.type == OperationType::OperationAbort;
+    EXPECT_EQ(preview.files_conflicted, abort ? std::vector<std::string>{} : c.conflicted) << name;
     EXPECT_EQ(preview.ref_movements.at(0).before, testing::trimmed(repo.git({"rev-parse", "HEAD"})))
         << name;
     if (c.type == OperationType::OperationAbort) {
@@ -188,6 +190,32 @@ TEST_F(StoppedPlans, TheKindFoundNamesTheOperationAndItsConflicts) {
       EXPECT_EQ(preview.provider_policy_warnings.size(), 1u);
     }
   }
+}
+
+// An abort of a stopped merge puts back every file the merge touched, its conflicted one and
+// the ones it merged cleanly, and the preview names each once, as Git's abort then does.
+TEST_F(StoppedPlans, MergeAbortPreviewsEveryFileItPutsBackOnce) {
+  repo_.commit("base", "README.md", "base\n");
+  repo_.git({"checkout", "-q", "-b", "side"});
+  repo_.commit("side readme", "README.md", "side\n");
+  repo_.commit("side doc", "docs/side.md", "side\n");
+  repo_.commit("side a", "a.txt", "side\n");
+  repo_.git({"checkout", "-q", "main"});
+  repo_.commit("main readme", "README.md", "main\n");
+  repo_.commit("main a", "a.txt", "main a\n");
+  repo_.commit("main a again", "a.txt", "side\n");  // the merge leaves a.txt as it is
+  testing::expect_stop(repo_, {"merge", "--no-edit", "side"});
+  repo_.write("notes.txt", "untracked, kept\n");
+
+  const OperationPreview abort = planned(plan(OperationType::OperationAbort));
+  EXPECT_THAT(abort.files_conflicted, IsEmpty());
+  EXPECT_THAT(abort.files_overwritten, ElementsAre("README.md"));
+  EXPECT_THAT(abort.files_deleted, ElementsAre("docs/side.md"));
+  const auto before = testing::files_on_disk(repo_.root());
+  repo_.git({"merge", "--abort"});
+  const testing::FilesChanged done = testing::files_changed(before, testing::files_on_disk(repo_.root()));
+  EXPECT_EQ(abort.files_overwritten, done.overwritten);
+  EXPECT_EQ(abort.files_deleted, done.deleted);
 }
 
 TEST_F(StoppedPlans, ContinueOfAResolvedRebaseHasEveryPreconditionMet) {

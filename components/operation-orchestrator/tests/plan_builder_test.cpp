@@ -126,10 +126,12 @@ TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
   };
   const ParameterMap hard = {{"mode", "hard"}, {"target", "HEAD"}};
   const Case cases[] = {
-      {"hard reset, staged", OperationType::Reset, hard,
-       {"diff", "--no-textconv", "--no-ext-diff", "--cached", "--name-only", "-z"}},
-      {"hard reset, unstaged", OperationType::Reset, hard,
-       {"diff", "--no-textconv", "--no-ext-diff", "--name-only", "-z"}},
+      {"hard reset, index against the target", OperationType::Reset, hard,
+       {"diff", "--no-textconv", "--no-ext-diff", "--cached", "--name-status", "--no-renames", "-z",
+        head_, "--"}},
+      {"hard reset, working tree against the target", OperationType::Reset, hard,
+       {"diff", "--no-textconv", "--no-ext-diff", "--name-status", "--no-renames", "-z", head_,
+        "--"}},
       {"clean, untracked", OperationType::Clean, {},
        {"ls-files", "--others", "--exclude-standard", "-z"}},
       {"clean, ignored", OperationType::Clean, {},

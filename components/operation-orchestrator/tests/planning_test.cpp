@@ -249,7 +249,7 @@ TEST_F(Planning, PlanAndExecuteNeverLeavesAPlanWaiting) {
   auto stored = journal::get_operation(store_, ids[0]);
   ASSERT_OK(stored);
   EXPECT_EQ((*stored)->status, OperationStatus::Failed);
-  EXPECT_EQ((*stored)->redacted_error, run.error().fmt_display());
+  EXPECT_EQ((*stored)->redacted_error, run.error().fmt_with_cause());
   EXPECT_TRUE((*stored)->completed_at);
 }
 

@@ -80,8 +80,8 @@ TEST_F(PushLease, TheRecoveryRefNamesWhatAForcePushOverwrites) {
       testing::answered(exec::recovery_ref_step(ctx(), {{"leaseBasis", "abc123"}, {"ref", "feature/x"}}));
   ASSERT_TRUE(given);
   EXPECT_EQ(given->argv,
-            (std::vector<std::string>{"update-ref", "refs/vantorel/recover/feature/x-pre-force-push",
-                                      "abc123"}));
+            (std::vector<std::string>{"update-ref", "-m", "vantorel: keep the remote tip before a force push",
+                                      "refs/vantorel/recover/feature/x-pre-force-push", "abc123"}));
   EXPECT_EQ(given->label, "recovery-ref");
   EXPECT_EQ(given->cancellation, CancellationBehavior::SafeBeforeStart);
 
@@ -132,7 +132,7 @@ TEST_F(PushLease, APushWhoseRemoteMovedRunsNoStep) {
   EXPECT_EQ(got.error().code, "VNT-REMOTE-0412");
   const OperationRecord failed = stored("op-push");
   EXPECT_EQ(failed.status, OperationStatus::Failed);
-  EXPECT_EQ(failed.redacted_error, got.error().fmt_display());
+  EXPECT_EQ(failed.redacted_error, got.error().fmt_with_cause());
   EXPECT_TRUE(failed.executed_steps.empty());
   EXPECT_THAT(phases(), ElementsAre("Executing"));
 }

@@ -61,9 +61,8 @@ TEST_F(ResetPlans, HardResetCountsEveryStrandedCommitAndEachFileOnce) {
   OperationPreview hard =
       planned(plan(OperationType::Reset, {{"mode", "hard"}, {"target", commits_[0]}}));
   EXPECT_EQ(hard.summary, "main moves to " + commits_[0].substr(0, 7) +
-                              ". 14 commit(s) become unreachable; 1 file(s) with uncommitted "
-                              "changes are overwritten and 1 file(s) the target does not have are "
-                              "deleted.");
+                              ". 14 commit(s) become unreachable; 1 file(s) are overwritten and 1 "
+                              "file(s) the target does not have are deleted.");
   ASSERT_EQ(hard.commits_unreachable.size(), 10u);
   EXPECT_EQ(hard.commits_unreachable.front().subject, "b");
   // b.txt is not in the target: the reset deletes it.
@@ -87,6 +86,34 @@ TEST_F(ResetPlans, HardResetCountsEveryStrandedCommitAndEachFileOnce) {
   EXPECT_THAT(hard.rollback_plan.steps, ElementsAre("Restore the branch tip from the checkpoint",
                                                     "Restore the index from the checkpoint",
                                                     "Restore the working-tree files from the checkpoint"));
+}
+
+// The preview names what Git then does: a hard reset to an older commit removes the files
+// the commits it leaves added (committed, nothing uncommitted about them) and the staged new
+// ones, rewrites every file the target holds otherwise, the committed ones included, and
+// writes over an untracked file where the target has one.
+TEST_F(ResetPlans, HardResetPreviewsEveryFileGitRemovesOrRewrites) {
+  repo_.commit("topic", "docs/topic.md", "topic\n");
+  repo_.commit("old gone", "old.txt", "old\n");
+  const std::string target = repo_.head();
+  repo_.commit("later", "a.txt", "later\n");
+  repo_.commit("more docs", "docs/topic.md", "more\n");
+  repo_.commit("notes", "docs/notes.md", "notes\n");
+  repo_.git({"rm", "-q", "--cached", "old.txt"});  // the target has it, the index not: untracked now
+  repo_.write("old.txt", "untracked in the way\n");
+  repo_.write("src/extra.py", "new\n");
+  repo_.git({"add", "src/extra.py"});
+  repo_.write("a.txt", "modified\n");
+  repo_.write("stray.txt", "untracked, kept\n");
+
+  OperationPreview hard = planned(plan(OperationType::Reset, {{"mode", "hard"}, {"target", target}}));
+  const auto before = testing::files_on_disk(repo_.root());
+  repo_.git({"reset", "-q", "--hard", target});
+  const testing::FilesChanged done = testing::files_changed(before, testing::files_on_disk(repo_.root()));
+  EXPECT_THAT(done.deleted, ElementsAre("docs/notes.md", "src/extra.py"));
+  EXPECT_EQ(hard.files_deleted, done.deleted);
+  EXPECT_EQ(hard.files_overwritten, done.overwritten);
+  EXPECT_THAT(hard.files_overwritten, ElementsAre("a.txt", "docs/topic.md", "old.txt"));
 }
 
 // The counts are the target's against the upstream, and the sentence says what pushing or
@@ -178,6 +205,30 @@ TEST_F(ResetPlans, CleanListsWhatItDeletesAndNamesWhatTheCheckpointWillNotKeep) 
   EXPECT_EQ(all.working_tree_implication,
             "Tracked and staged changes are not touched. Deleted files are preserved in the "
             "checkpoint's untracked archive, except the 1 named in the warning.");
+}
+
+// The preview names the files Git's clean then removes, and no more: a repository nested in
+// the working tree is left whole by a clean without a second -f.
+TEST_F(ResetPlans, CleanPreviewsTheFilesGitRemoves) {
+  repo_.write(".gitignore", "*.log\n");
+  repo_.git({"add", ".gitignore"});
+  repo_.commit_staged("ignore logs");
+  for (const char* name : {"u1.txt", "d/u2.txt", "x.log", "d/y.log"}) repo_.write(name, "x\n");
+  repo_.git({"init", "-q", (repo_.root() / "nested").string()});
+  repo_.write("nested/inner.txt", "nested work\n");
+  for (const bool ignored : {false, true}) {
+    OperationPreview clean = planned(plan(OperationType::Clean, {{"includeIgnored", ignored ? "true" : "false"}}));
+    const auto before = testing::files_on_disk(repo_.root());
+    std::vector<std::string> args = {"clean", "-q", "-f", "-d"};
+    if (ignored) args.push_back("-x");
+    repo_.git(args);
+    testing::FilesChanged done = testing::files_changed(before, testing::files_on_disk(repo_.root()));
+    std::vector<std::string> previewed = clean.files_deleted;
+    std::sort(previewed.begin(), previewed.end());
+    EXPECT_EQ(previewed, done.deleted) << ignored;
+    EXPECT_TRUE(done.overwritten.empty()) << ignored;
+    EXPECT_TRUE(std::filesystem::exists(repo_ / "nested/inner.txt")) << ignored;
+  }
 }
 
 class StashPlans : public testing::PlanTest {

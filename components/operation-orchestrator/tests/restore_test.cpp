@@ -116,6 +116,27 @@ TEST(RestoreCollisionNames, TakeTheFirstFreeSuffixThenAUuid) {
                         R"(f\.txt\.restored-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12})"));
 }
 
+// A restore records what it moved: the one branch that had left its captured place, from
+// where it stood, and not every ref the capsule holds. Its reflog says what moved it.
+TEST_F(RestoreTest, TheRestoreEventListsOnlyTheRefsItMoved) {
+  repo_.git({"branch", "keep"});
+  repo_.git({"tag", "v1"});
+  const auto capsule = capture(CapsuleType::LightCheckpoint);
+  const std::string later = repo_.commit("later", "b.txt", "b\n");
+
+  auto restored = run(from(capsule.id, {CapsuleDomain::Refs}));
+  ASSERT_OK(restored);
+  const std::vector<RefMovement> moved = {{"refs/heads/main", later, base_}};
+  EXPECT_EQ(restored->affected_refs, moved);
+  auto events = orchestrator_->flight_recorder()->list_events(kRepo, 10);
+  ASSERT_OK(events);
+  ASSERT_FALSE(events->empty());
+  EXPECT_EQ(events->front().type, flight::FlightEventType::Restore);
+  EXPECT_EQ(events->front().ref_movements, moved);
+  EXPECT_EQ(repo_.git({"reflog", "-1", "--format=%gs", "refs/heads/main"}),
+            "vantorel: restore from " + capsule.id + "\n");
+}
+
 TEST_F(RestoreTest, AFolderWhereTheCaptureHadAFileIsKeptAndNamed) {
   repo_.write("a.txt", "changed\n");
   const auto capsule = capture(CapsuleType::Standard);
@@ -534,8 +555,8 @@ TEST_F(RestoreTest, AFailureAfterTheJournalRowEndsThatRow) {
   ASSERT_EQ(all->size(), 2u);
   std::map<OperationStatus, std::optional<std::string>> ends;
   for (const OperationRecord& op : *all) ends[op.status] = op.redacted_error;
-  EXPECT_EQ(ends[OperationStatus::Failed], refused.error().fmt_display());
-  EXPECT_EQ(ends[OperationStatus::RequiresIntervention], stopped.error().fmt_display());
+  EXPECT_EQ(ends[OperationStatus::Failed], refused.error().fmt_with_cause());
+  EXPECT_EQ(ends[OperationStatus::RequiresIntervention], stopped.error().fmt_with_cause());
   for (const OperationRecord& op : *all) EXPECT_TRUE(op.completed_at);
 }
 
@@ -580,7 +601,10 @@ TEST_F(RestoreTest, AFlightEventWithoutCheckpointRecreatesOnlyMissingRefs) {
   EXPECT_EQ(rev("refs/heads/new"), "");
   EXPECT_THAT(calls_of("branch"), ElementsAre(Args{"branch", "feature/x", base_},
                                               Args{"branch", "lost", gone}));
-  EXPECT_THAT(calls_of("update-ref"), ElementsAre(Args{"update-ref", "refs/tags/v1", base_, ""}));
+  // The reflog says what recreated the tag.
+  EXPECT_THAT(calls_of("update-ref"),
+              ElementsAre(Args{"update-ref", "-m", "vantorel: restore from flight event " + event_id,
+                               "refs/tags/v1", base_, ""}));
   EXPECT_EQ(stored(op.id).status, OperationStatus::RequiresIntervention);
 }
 

@@ -55,6 +55,8 @@ TEST_F(RollbackTest, RefsComeBackByCompareAndSwapAndNothingIsDeleted) {
 
   ASSERT_CALL_OK(roll_back(checkpoint.id));
 
+  // Every ref the rollback moves says in its reflog what moved it.
+  const std::string reason = "vantorel: roll back from " + checkpoint.id;
   EXPECT_EQ(rev("refs/heads/main"), base_);
   EXPECT_EQ(rev("refs/heads/gone"), base_);
   EXPECT_EQ(rev("refs/heads/moved"), base_);
@@ -62,9 +64,9 @@ TEST_F(RollbackTest, RefsComeBackByCompareAndSwapAndNothingIsDeleted) {
   const std::vector<Args> updates = calls_of("update-ref");
   EXPECT_THAT(updates, ::testing::UnorderedElementsAre(
                            // An empty old value: Git refuses if the ref came back meanwhile.
-                           Args{"update-ref", "refs/heads/gone", base_, ""},
-                           Args{"update-ref", "refs/heads/main", base_, later},
-                           Args{"update-ref", "refs/heads/moved", base_, later}));
+                           Args{"update-ref", "-m", reason, "refs/heads/gone", base_, ""},
+                           Args{"update-ref", "-m", reason, "refs/heads/main", base_, later},
+                           Args{"update-ref", "-m", reason, "refs/heads/moved", base_, later}));
 }
 
 TEST_F(RollbackTest, TheLooseCopyOfARefWinsOverItsPackedOne) {

@@ -160,7 +160,7 @@ TEST(Detectors, EachDetectorGivesItsFindingWithItsTexts) {
        {"Stale lock file: index.lock",
         "index.lock exists (0s old) and NO git process is alive. Process evidence says it is stale.",
         C::FilesystemEnvironment, S::Error, Confidence::Confirmed,
-        {ev("lock", "Lock", "index.lock"), ev("lock-proc", "Process evidence", "no live git process (ps scan)")},
+        {ev("lock", "Lock", "index.lock"), ev("lock-proc", "Process evidence", "no live git process in this repository (ps scan)")},
         {"stale-lock-quarantine"}, {src(R::LocalData, true, "quarantine restores operations immediately")}}},
       {"lock while git runs",
        [](Scan& s) {
@@ -170,7 +170,7 @@ TEST(Detectors, EachDetectorGivesItsFindingWithItsTexts) {
        {"Lock file present: HEAD.lock",
         "HEAD.lock exists (7s old) but a git process is ALIVE. It may be legitimately held. Nothing was touched.",
         C::FilesystemEnvironment, S::Warning, Confidence::Medium,
-        {ev("lock", "Lock", "HEAD.lock"), ev("lock-proc", "Process evidence", "live git process detected via ps")},
+        {ev("lock", "Lock", "HEAD.lock"), ev("lock-proc", "Process evidence", "live git process in this repository (ps scan)")},
         {}, {src(R::AdvancedManual, true, "verify the process finished, then remove")}}},
       {"lock without a process listing",
        [](Scan& s) {
@@ -530,7 +530,10 @@ TEST(Grouping, StaleLocksShareAGroupAndALiveOneHasItsOwn) {
   EXPECT_EQ(*v.recommended_action, (RecommendedAction{recipe->title, recipe->summary, "stale-lock-quarantine"}));
 }
 
-TEST(Verdict, StatusFollowsTheWorstGroupOutsideMaintenance) {
+// The health mark table: by severity, an informational finding is no reason for attention
+// (a report of only "No commit-graph" is healthy), and maintenance findings never make it
+// worse than attention.
+TEST(Verdict, StatusFollowsTheWorstGroupBySeverity) {
   struct StatusCase {
     std::string name;
     std::vector<DoctorFinding> findings;
@@ -539,9 +542,13 @@ TEST(Verdict, StatusFollowsTheWorstGroupOutsideMaintenance) {
   const auto maint = finding(C::PerformanceMaintenance, S::Info, "loose");
   const std::vector<StatusCase> cases = {
       {"nothing", {}, HealthStatus::Healthy},
-      {"maintenance only", {maint, finding(C::PerformanceMaintenance, S::Info, "graph")}, HealthStatus::Attention},
+      {"maintenance only", {maint, finding(C::PerformanceMaintenance, S::Info, "graph")}, HealthStatus::Healthy},
+      {"a maintenance warning", {finding(C::PerformanceMaintenance, S::Warning, "m")}, HealthStatus::Attention},
+      {"a critical maintenance finding", {finding(C::PerformanceMaintenance, S::Critical, "m")},
+       HealthStatus::Attention},
       {"a warning", {maint, finding(C::Lfs, S::Warning, "w")}, HealthStatus::Attention},
-      {"an info outside maintenance", {finding(C::Lfs, S::Info, "i")}, HealthStatus::Attention},
+      {"a stopped merge", {finding(C::Operations, S::Warning, "Interrupted merge")}, HealthStatus::Attention},
+      {"an info outside maintenance", {finding(C::Lfs, S::Info, "i")}, HealthStatus::Healthy},
       {"an error", {maint, finding(C::Lfs, S::Warning, "w"), finding(C::HeadRefs, S::Error, "e")}, HealthStatus::Damaged},
       {"a critical", {finding(C::Lfs, S::Warning, "w"), finding(C::Index, S::Critical, "c")}, HealthStatus::RecoveryRequired},
   };

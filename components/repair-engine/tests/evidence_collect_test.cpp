@@ -1,7 +1,11 @@
 // The collector against real repositories and hand-damaged copies of them.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -171,6 +175,114 @@ TEST(EvidenceCollect, OperationMarkersRebaseAndLocks) {
   ASSERT_EQ(e.lock_files.size(), 1u);
   EXPECT_EQ(e.lock_files[0].path, "index.lock");
   EXPECT_LT(e.lock_files[0].age_seconds, 3600u);
+}
+
+// A real git process waiting on its input in `folder` (`cat-file --batch`), ended when the
+// object goes away.
+class WaitingGit {
+ public:
+  explicit WaitingGit(const fs::path& folder)
+      : input_(::popen(("cd '" + folder.string() + "' && exec git cat-file --batch").c_str(), "w")) {}
+  ~WaitingGit() {
+    if (input_) ::pclose(input_);
+  }
+  WaitingGit(const WaitingGit&) = delete;
+  WaitingGit& operator=(const WaitingGit&) = delete;
+  bool started() const { return input_ != nullptr; }
+
+ private:
+  FILE* input_;
+};
+
+// Whether the listing holds a git at work in `folder` yet: popen's shell execs it a moment
+// after it returns.
+bool git_works_in(const fs::path& folder) {
+  const auto processes = list_processes_with_ps();
+  if (!processes) return false;
+  const fs::path canonical = fs::canonical(folder);
+  return std::any_of(processes->begin(), processes->end(), [&](const ProcessEntry& p) {
+    return p.command == "git" && p.cwd == canonical;
+  });
+}
+
+void wait_for_git_in(const fs::path& folder) {
+  for (int i = 0; i < 500 && !git_works_in(folder); ++i) ::usleep(10'000);
+  ASSERT_TRUE(git_works_in(folder)) << "no git started in " << folder;
+}
+
+// Git run by someone in another folder of the machine holds no lock of this repository: the
+// old lock stays stale. A git in the repository, or in its Git folder, makes it held.
+TEST(EvidenceCollect, OnlyAGitProcessOfThisRepositoryHoldsItsLocks) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  testing::write_file(repo / ".git/index.lock", "");
+  GitRepo elsewhere;
+  elsewhere.commit("one", "b.txt", "b\n");
+  {
+    WaitingGit other(elsewhere.root());
+    ASSERT_TRUE(other.started());
+    wait_for_git_in(elsewhere.root());
+    const RepositoryEvidence e = collect(context_for(repo.root()), false, CollectOptions{});
+    ASSERT_TRUE(e.process_listing_taken);
+    EXPECT_FALSE(e.git_process_running);
+  }
+  for (const fs::path& folder : {repo.root() / "", repo.root() / ".git"}) {
+    WaitingGit own(folder);
+    ASSERT_TRUE(own.started());
+    wait_for_git_in(folder);
+    EXPECT_TRUE(collect(context_for(repo.root()), false, CollectOptions{}).git_process_running) << folder;
+  }
+}
+
+TEST(ProcessEntries, AGitNamingThisRepositoryOrUnreadableButAbleToWriteCounts) {
+  GitRepo repo;
+  repo.commit("one", "a.txt", "a\n");
+  const RepositoryFolders folders{repo.root(), repo.root() / ".git", repo.root() / ".git"};
+  struct Case {
+    const char* name;
+    ProcessEntry entry;
+    bool counts;
+  } cases[] = {
+      {"another folder", {1, "git", fs::path("/tmp"), {}, 0}, false},
+      {"a subfolder of the working tree", {1, "/usr/bin/git", repo.root() / "src", {}, 0}, true},
+      {"another folder naming this Git folder", {1, "git", fs::path("/tmp"), {repo.root() / ".git"}, 0}, true},
+      {"not git", {1, "gitk", repo.root(), {}, 0}, false},
+      {"unreadable, by the folder's owner", {1, "git", std::nullopt, {}, ::getuid()}, true},
+      {"unreadable, by another user", {1, "git", std::nullopt, {}, ::getuid() + 4242}, false},
+  };
+  ::chmod((repo.root() / ".git").c_str(), 0755);
+  for (const Case& c : cases) EXPECT_EQ(shows_git_process({c.entry}, folders), c.counts) << c.name;
+}
+
+// A git that ended between the listing and the look at its folder (here one left a zombie)
+// holds no lock: it is no process whose folder could not be read.
+TEST(ProcessEntries, AGitThatEndedIsNotListed) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("git", "git", "--version", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+  const auto processes = list_processes_with_ps();
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(processes);
+  EXPECT_TRUE(std::none_of(processes->begin(), processes->end(), [&](const ProcessEntry& p) {
+    return p.pid == pid && p.command == "git";
+  }));
+}
+
+TEST(LockTimes, ReadAsTimesAndBack) {
+  EXPECT_EQ(lock_time_text(1798562493883854025), "2026-12-29T16:41:33.883854025Z");
+  EXPECT_EQ(lock_time_from_text("2026-12-29T16:41:33.883854025Z"), 1798562493883854025);
+  EXPECT_EQ(lock_time_text(5), "1970-01-01T00:00:00.000000005Z");
+  EXPECT_EQ(lock_time_from_text("1798562493883854025"), 1798562493883854025) << "older reports";
+  EXPECT_FALSE(lock_time_from_text("2026-12-29T17:21:33Z"));
+  EXPECT_FALSE(lock_time_from_text("soon"));
 }
 
 TEST(EvidenceCollect, WalksNeverFollowLinksOutOfTheGitDirectory) {

@@ -19,7 +19,7 @@ inline git::GitContext context_for(const std::filesystem::path& folder) {
 
 inline CollectOptions quiet_options() {
   CollectOptions options;
-  options.list_processes = [] { return std::optional<std::vector<std::string>>(std::vector<std::string>{}); };
+  options.list_processes = [] { return std::optional<std::vector<ProcessEntry>>(std::vector<ProcessEntry>{}); };
   return options;
 }
 

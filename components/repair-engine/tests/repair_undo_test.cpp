@@ -72,6 +72,25 @@ TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
   EXPECT_EQ(state(), before);
 }
 
+// The export says the repair was undone: under the run, the restore of its checkpoint.
+TEST_F(RepairUndoTest, TheExportSaysARepairWasUndone) {
+  ::vnt::testing::stop_on_conflicts(repo_, false);
+  auto ran = repair_of("A merge is in progress", "interrupted-merge-recovery");
+  ASSERT_OK(ran);
+  const OperationRecord repair_op = operation(ran->operation_id);
+  const DoctorExportRequest request{data_ / "exports", "/r/one", "plain", "2.45.1", std::nullopt};
+  auto before = repair().export_report("repo-1", ctx(), request);
+  ASSERT_OK(before);
+  EXPECT_EQ(before->preview.find("undone:"), std::string::npos);
+  undo(repair_op);
+  auto after = repair().export_report("repo-1", ctx(), request);
+  ASSERT_OK(after);
+  EXPECT_NE(after->preview.find("\u2192 verified-healthy at " + ran->started_at + "\n    undone: restored from its checkpoint " +
+                                *repair_op.rollback_plan.checkpoint_id + " at "),
+            std::string::npos)
+      << after->preview;
+}
+
 TEST_F(RepairUndoTest, AnInterruptedRebaseComesBackWithItsStateAndResolution) {
   ::vnt::testing::stop_on_conflicts(repo_, true);
   const RepairState before = state();

@@ -119,17 +119,23 @@ TEST_F(StepKindsTest, RefStepsAndPlaceholders) {
   // A ref that does not exist yet gets three arguments; an existing one its old value too.
   EXPECT_FALSE(run({steps::UpdateRefCompareSwap{"refs/vantorel/cas", "HEAD"}}));
   EXPECT_EQ(last_summary(), "refs/vantorel/cas updated (CAS)");
-  EXPECT_EQ(operation_.command_records.back().argv, (std::vector<std::string>{"git", "update-ref", "refs/vantorel/cas", head}));
+  EXPECT_EQ(operation_.command_records.back().argv, (std::vector<std::string>{"git", "update-ref", "-m", "vantorel repair", "refs/vantorel/cas", head}));
   const std::string next = repo_.commit("two", "b.txt", "b\n");
   EXPECT_FALSE(run({steps::UpdateRefCompareSwap{"refs/vantorel/cas", "HEAD"}}));
   EXPECT_EQ(operation_.command_records.back().argv,
-            (std::vector<std::string>{"git", "update-ref", "refs/vantorel/cas", next, head}));
+            (std::vector<std::string>{"git", "update-ref", "-m", "vantorel repair", "refs/vantorel/cas", next, head}));
 
   // Without a target the placeholders stay; with one they are its short name and tip.
   EXPECT_EQ(run({steps::VerifyObject{"<tip>"}}).value_or("").rfind("step verify-object failed: object <tip> does not verify: ", 0), 0u);
   target_ = BranchTarget{"refs/heads/back", head};
   EXPECT_FALSE(run({steps::VerifyObject{"<tip>"}}));
   EXPECT_EQ(last_summary(), "object " + head.substr(0, 7) + " verified");
+  // The verification is a read: it records no command, and an id Git has no object for fails.
+  const std::size_t records = operation_.command_records.size();
+  const std::string unknown(40, '7');
+  EXPECT_EQ(run({steps::VerifyObject{unknown}}),
+            "step verify-object failed: object " + unknown + " does not verify: Git has no such object");
+  EXPECT_EQ(operation_.command_records.size(), records);
   EXPECT_FALSE(run({steps::RunApprovedGit{{"branch", "<name>", "<tip>"}, false}}));
   EXPECT_EQ(rev("refs/heads/back"), head);
 }
@@ -151,10 +157,20 @@ TEST_F(StepKindsTest, QuarantineMovesFilesOfTheGitDirectoryOnly) {
   // A live git process, or no listing at all, keeps the lock where it is.
   ::vnt::testing::write_file(repo_ / ".git/index.lock", "");
   request_.evidence.lock_files = {{"index.lock", 0, modified_ns(repo_ / ".git/index.lock")}};
-  request_.collect_options.list_processes = [] { return std::optional<std::vector<std::string>>({"/usr/bin/git"}); };
+  // A git working in another folder is no holder of this repository's lock.
+  request_.collect_options.list_processes = [] {
+    return std::optional<std::vector<evidence::ProcessEntry>>({{7, "/usr/bin/git", fs::path("/"), {}, 0}});
+  };
+  EXPECT_FALSE(run({steps::CopyQuarantine{"<lock file>"}}));
+  ::vnt::testing::write_file(repo_ / ".git/index.lock", "");
+  request_.evidence.lock_files = {{"index.lock", 0, modified_ns(repo_ / ".git/index.lock")}};
+  request_.collect_options.list_processes = [root = repo_.root()] {
+    return std::optional<std::vector<evidence::ProcessEntry>>({{7, "/usr/bin/git", root / "src", {}, 0}});
+  };
   EXPECT_EQ(run({steps::CopyQuarantine{"<lock file>"}}),
-            "step copy-quarantine failed: cannot quarantine index.lock: a git process is running");
-  request_.collect_options.list_processes = [] { return std::optional<std::vector<std::string>>(); };
+            "step copy-quarantine failed: cannot quarantine index.lock: a git process is running in this "
+            "repository");
+  request_.collect_options.list_processes = [] { return std::optional<std::vector<evidence::ProcessEntry>>(); };
   EXPECT_EQ(run({steps::CopyQuarantine{"<lock file>"}}),
             "step copy-quarantine failed: cannot quarantine index.lock: no process listing was taken");
   EXPECT_TRUE(fs::exists(repo_ / ".git/index.lock"));

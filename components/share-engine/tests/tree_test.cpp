@@ -697,9 +697,10 @@ TEST(ShareTreeSnapshot, PinsTheRemoteTrackingBranchAndItsTree) {
 
   auto never = share_source_review_snapshot(f.ctx(), "origin", "dev");
   ASSERT_FALSE(never);
-  EXPECT_EQ(never.error().code, "VNT-OPERATION-0002");
-  EXPECT_NE(never.error().what_happened.find("fetch the remote"), std::string::npos)
-      << never.error().what_happened;
+  // A branch never fetched is no input to correct: the fix is a fetch of that remote.
+  EXPECT_EQ(never.error().code, "VNT-OPERATION-0001");
+  EXPECT_EQ(never.error().what_happened, "\"refs/remotes/origin/dev\" is not in this repository.");
+  EXPECT_EQ(never.error().recommended_action, "Fetch \"origin\", then open it again.");
   auto bad_remote = share_source_review_snapshot(f.ctx(), "-x", "main");
   EXPECT_FALSE(bad_remote);
 }

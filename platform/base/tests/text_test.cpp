@@ -24,6 +24,23 @@ TEST(LossyUtf8, ReplacesEachIllFormedSequence) {
   EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
 }
 
+// The one test of a hexadecimal id for every caller (object ids, their prefixes, reflog and
+// bisect records, blame headers, LFS pointers): both cases, nothing else, and never empty.
+TEST(Hex, AcceptsOnlyHexadecimalDigitsOfEitherCase) {
+  const struct {
+    std::string_view text;
+    bool hex;
+  } cases[] = {
+      {"0123456789abcdef", true}, {"ABCDEF", true},  {"deadBEEF", true}, {"7", true},
+      {"", false},                {"g", false},      {"12 34", false},  {"-abc", false},
+      {"abc\n", false},           {"0x1f", false},   {std::string_view("ab\0cd", 5), false},
+      {"\xC3\xA9", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_hex(c.text), c.hex) << '"' << c.text << '"';
+  static_assert(is_hex_digit('f') && is_hex_digit('F') && is_hex_digit('0'));
+  static_assert(!is_hex_digit('g') && !is_hex_digit('/') && !is_hex_digit(':') && !is_hex_digit('`'));
+}
+
 TEST(Whitespace, TrimsUnicodeSpaces) {
   EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80 x \xC2\xA0"), "x");
   EXPECT_EQ(trim_unicode_whitespace(" \t "), "");

@@ -35,6 +35,12 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer (scripts/sanitize): GLib and libsecret keep no frame pointers, so
+// only full unwinding shows which of their calls made a leak that the suppressions name.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace {
 
 using vnt::credentials::AccessResult;
@@ -163,6 +169,12 @@ std::string run_self(std::vector<std::string> args, const std::map<std::string, 
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (const auto end = text.find('\n'); end != std::string::npos) text.resize(end);
+  // A probe that crashed or failed a check after it answered is no answer: never "failed:"
+  // either, which some steps expect.
+  if (WIFSIGNALED(status))
+    return "the probe ended by signal " + std::to_string(WTERMSIG(status)) + " after \"" + text + "\"";
+  if (WEXITSTATUS(status) != 0)
+    return "the probe ended with " + std::to_string(WEXITSTATUS(status)) + " after \"" + text + "\"";
   return text;
 }
 

@@ -49,7 +49,7 @@ try {
   assert.ok(outcome.newest.checkpointId, JSON.stringify(outcome));
   // The catalogue lists the most recently opened first; the order is not what is tested here.
   assert.deepEqual(outcome.items.sort(), [
-    ['app: merge in progress', '1 conflicted files. The original tip is preserved in a checkpoint.'],
+    ['app: merge in progress', `1 conflicted files. The original tip is preserved in checkpoint ${outcome.newest.checkpointId}.`],
     ['terminal: merge in progress', '1 conflicted files.'],
   ], JSON.stringify(outcome));
   await context.close();

@@ -1,7 +1,8 @@
 // The doors into the doctor against the real back end: a truncated index opens in Safe Mode with
 // the back end's reason and puts the critical dot on the rail, home's attention item opens its
 // overview, and the activity centre's "Open in Doctor" and "View in Flight Recorder" after a
-// refused push land on their tabs and close it.
+// fetch that Git refused over a lock land on their tabs and close it; a push the remote refused
+// for being behind offers no doctor, only its advice.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -16,7 +17,8 @@ const SCENARIO = 'doctor_doors';
 
 try {
   const work = join(bridge.root, 'work');
-  // A repository whose push the remote refuses later, and one with a truncated index.
+  // A repository whose push the remote refuses later and whose fetch meets a lock, and one with
+  // a truncated index.
   const remote = fixtureRepo(work, 'remote.git', { bare: true });
   const pushingPath = fixtureRepo(work, 'pushing');
   git(pushingPath, 'remote', 'add', 'origin', remote);
@@ -54,7 +56,7 @@ try {
     (await tab('Overview').getAttribute('aria-selected')) === 'true', 'home opens the overview');
   assert.equal(await nav(() => window.__navigation.getState().activeRepoId), broken.id);
 
-  // The activity centre: a refused push's "Open in Doctor" lands on Findings and closes it.
+  // The activity centre: a push refused for being behind is no damage: its advice, no doctor.
   const other = join(work, 'other');
   git(work, 'clone', '-q', remote, other);
   writeFile(other, 'x.txt', 'x\n');
@@ -64,19 +66,33 @@ try {
   writeFile(pushingPath, 'f.txt', 'f\n');
   git(pushingPath, 'add', 'f.txt');
   git(pushingPath, 'commit', '-q', '-m', 'Add f');
-  const preview = await command(bridge, 'operation_plan', { request: { requestId: 'doctor-push-1', repositoryId: pushing.id, type: 'push',
-    intent: 'Push main to origin', parameters: { remote: 'origin', ref: 'main' } } });
-  await command(bridge, 'operation_execute', { request: { operationId: preview.operationId, confirmedAt: new Date().toISOString() } })
-    .catch(() => undefined);
-  assert.equal((await command(bridge, 'operation_get', { operationId: preview.operationId })).status, 'failed');
+  const run = async (requestId, type, intent, parameters) => {
+    const preview = await command(bridge, 'operation_plan', { request: { requestId, repositoryId: pushing.id, type, intent, parameters } });
+    await command(bridge, 'operation_execute', { request: { operationId: preview.operationId, confirmedAt: new Date().toISOString() } })
+      .catch(() => undefined);
+    return command(bridge, 'operation_get', { operationId: preview.operationId });
+  };
+  assert.equal((await run('doctor-push-1', 'push', 'Push main to origin', { remote: 'origin', ref: 'main' })).status, 'failed');
+  // A fetch whose remote-tracking ref another process holds locked: Git names the lock.
+  const lock = join(pushingPath, '.git', 'refs', 'remotes', 'origin', 'main.lock');
+  writeFileSync(lock, '');
+  const fetched = await run('doctor-fetch-1', 'fetch', 'Fetch origin', { remote: 'origin' });
+  assert.equal(fetched.status, 'failed', JSON.stringify(fetched));
+  assert.match(fetched.redactedError, /main\.lock': File exists/, fetched.redactedError);
   await nav((id) => window.__navigation.getState().setActiveRepo(id), pushing.id);
   await page.keyboard.press('Control+2');
   await nav(() => window.__navigation.getState().setActivityOpen(true));
   const sheet = page.getByRole('dialog', { name: 'Activity' });
   await sheet.waitFor();
-  const refused = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Push main to origin' }).first();
-  await refused.getByRole('button', { name: 'Show details: Push main to origin' }).click();
-  await refused.getByRole('button', { name: 'Open in Doctor' }).click();
+  const recent = sheet.getByRole('region', { name: 'Recent' });
+  const refusedPush = recent.getByRole('article', { name: 'Push main to origin' }).first();
+  await refusedPush.getByRole('button', { name: 'Show details: Push main to origin' }).click();
+  await refusedPush.getByText(/^Fetch the remote, then rebase your branch onto it/).waitFor();
+  assert.equal(await refusedPush.getByRole('button', { name: 'Open in Doctor' }).count(), 0, 'a refused push is no damage');
+  const locked = recent.getByRole('article', { name: 'Fetch origin' }).first();
+  await locked.getByRole('button', { name: 'Show details: Fetch origin' }).click();
+  await locked.getByText(/^Another Git process may still be working in this repository/).waitFor();
+  await locked.getByRole('button', { name: 'Open in Doctor' }).click();
   await sheet.waitFor({ state: 'detached' });
   await until(async () => (await doctorButton.getAttribute('aria-current')) === 'page' &&
     (await tab('Findings').getAttribute('aria-selected')) === 'true', 'the doctor on Findings');
@@ -84,11 +100,11 @@ try {
   // Its "View in Flight Recorder" lands on the flight recorder and closes it too.
   await nav(() => window.__navigation.getState().setActivityOpen(true));
   await sheet.waitFor();
-  const refusedAgain = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Push main to origin' }).first();
-  if (!(await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).count())) {
-    await refusedAgain.getByRole('button', { name: 'Show details: Push main to origin' }).click();
+  const lockedAgain = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Fetch origin' }).first();
+  if (!(await lockedAgain.getByRole('button', { name: 'View in Flight Recorder' }).count())) {
+    await lockedAgain.getByRole('button', { name: 'Show details: Fetch origin' }).click();
   }
-  await refusedAgain.getByRole('button', { name: 'View in Flight Recorder' }).click();
+  await lockedAgain.getByRole('button', { name: 'View in Flight Recorder' }).click();
   await sheet.waitFor({ state: 'detached' });
   await until(async () => (await tab('Flight Recorder').getAttribute('aria-selected')) === 'true', 'the doctor on the flight recorder');
   await page.getByRole('list', { name: 'Timeline' }).waitFor();

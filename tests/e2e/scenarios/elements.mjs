@@ -109,7 +109,10 @@ try {
   }
   assert.deepEqual(await page.locator('.vnt-toast-message').allTextContents(), ['Pushed main', 'Push refused', 'Undone', 'Checkpoint kept']);
   await screenshot(page, SCENARIO, 'action-bar-and-toasts');
+  // A failure's notice stays until it is closed; the others go on their own.
   await page.clock.runFor(3200);
+  assert.deepEqual(await page.locator('.vnt-toast-message').allTextContents(), ['Push refused']);
+  await page.locator('.vnt-toast').getByRole('button', { name: 'Close' }).click();
   assert.equal(await page.locator('.vnt-toast').count(), 0);
   await bar.getByRole('button', { name: 'Cancel' }).click();
   await page.clock.runFor(100);

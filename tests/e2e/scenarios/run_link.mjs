@@ -59,3 +59,5 @@ try {
   });
   rmSync(root, { recursive: true, force: true });
 }
+// A bridge that crashed or failed a check on its way out fails the test.
+assert.equal(bridge.exitCode, 0, `the bridge ended with ${bridge.exitCode ?? bridge.signalCode}`);

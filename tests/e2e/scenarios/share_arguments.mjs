@@ -24,7 +24,10 @@ try {
       const args = Object.fromEntries(required.slice(0, k).map((key) => [key, 'v']));
       const failure = await command(bridge, name, args).then(() => null, (error) => error.failure);
       const key = required[k];
-      assert.equal(failure, `invalid args \`${key}\` for command \`${name}\`: command ${name} missing required key ${key}`,
+      // A rejected input, its what-happened the reader's text naming the command and the key.
+      assert.equal(failure?.code, 'VNT-OPERATION-0002', `${name} with ${JSON.stringify(args)}`);
+      assert.equal(failure.whatHappened,
+        `invalid args \`${key}\` for command \`${name}\`: command ${name} missing required key ${key}`,
         `${name} with ${JSON.stringify(args)}`);
       checked += 1;
     }
@@ -37,7 +40,8 @@ try {
   for (const cursor of [undefined, null]) {
     const args = { orgId: 'o1', shareId: 's1', ...(cursor === undefined ? {} : { cursor }) };
     const failure = await command(bridge, 'share_audit_page', args).then(() => null, (error) => error.failure);
-    assert.ok(failure && typeof failure === 'object' && typeof failure.code === 'string',
+    assert.ok(failure && typeof failure === 'object' && typeof failure.code === 'string'
+      && !String(failure.whatHappened ?? '').startsWith('invalid args'),
       `the audit page's cursor was refused: ${JSON.stringify(failure)}`);
   }
 } finally {

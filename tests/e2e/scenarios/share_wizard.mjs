@@ -220,7 +220,8 @@ try {
   const notice = wizard.getByText('The outcome of sharing "Handbook" is still being checked. Recover that request before starting another share from this repository.', { exact: true });
   await notice.waitFor();
   await wizard.getByText(/The outcome could not be checked\. Reconnect, then check again to recover the original request\.$/).waitFor();
-  assert.equal(await footerButton('Check again').last().isDisabled(), true);
+  // One "Check again", the stored request's: the footer offers no second one.
+  assert.equal(await footerButton('Check again').count(), 1);
   await screenshot(page, SCENARIO, 'unknown-outcome');
   const creates = () => sentTo(fakes, 'cloud', '/v1/organizations/org-1/shares', 'POST');
   await until(async () => (await creates()).length === 3, 'the creation and its resend');

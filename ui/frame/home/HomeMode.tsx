@@ -10,7 +10,7 @@ import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
 import { AttentionFeed } from "./AttentionFeed";
 import { HomeEmpty } from "./HomeEmpty";
-import { listedRepositories, staleStatusIds, type WorkspaceFilter } from "./homeModel";
+import { homeHealthRead, listedRepositories, staleStatusIds, type WorkspaceFilter } from "./homeModel";
 import { createPreload, type PreloadRead } from "./preload";
 import { RecentOperations } from "./RecentOperations";
 import { RepositoryCard } from "./RepositoryCard";
@@ -33,14 +33,19 @@ export function HomeMode() {
     return createPreload({
       reads,
       // A status a change made stale is no answer: the card and the attention feed would show
-      // it until some other read, and then reflow under the pointer.
+      // it until some other read, and then reflow under the pointer. Nor is a health report
+      // read before a change.
       has: (read, id) => {
         const s = appDataStore.getState();
-        return read === "status" ? !!s.statusByRepo[id] && !s.statusReadByRepo[id]?.stale : !!s.healthLoadedByRepo[id];
+        return read === "status" ? !!s.statusByRepo[id] && !s.statusReadByRepo[id]?.stale
+          : homeHealthRead(!!s.healthLoadedByRepo[id], s.healthReadByRepo[id]) === "held";
       },
-      load: (read, id) => gate.run(() => (read === "status"
-        ? appDataStore.getState().loadStatus(client, id)
-        : appDataStore.getState().loadCachedHealth(client, id))),
+      load: (read, id) => gate.run(() => {
+        const s = appDataStore.getState();
+        if (read === "status") return s.loadStatus(client, id);
+        return homeHealthRead(!!s.healthLoadedByRepo[id], s.healthReadByRepo[id]) === "current"
+          ? s.loadHealth(client, id) : s.loadCachedHealth(client, id);
+      }),
       later: (ms, task) => { const timer = setTimeout(task, ms); return () => clearTimeout(timer); },
       onGiveUp: (read, id) => { if (read === "status") setGivenUp((s) => new Set(s).add(id)); },
     });
@@ -51,9 +56,11 @@ export function HomeMode() {
     preload.catalogueChanged(repositories);
   }, [preload, repositories]);
   const staleStatuses = useAppData((s) => staleStatusIds(s.statusReadByRepo));
-  useEffect(() => { if (staleStatuses) preload.storedChanged(); }, [preload, staleStatuses]);
+  const staleHealth = useAppData((s) => staleStatusIds(s.healthReadByRepo));
+  useEffect(() => { if (staleStatuses || staleHealth) preload.storedChanged(); }, [preload, staleStatuses, staleHealth]);
 
-  const listed = listedRepositories(repositories, filter);
+  const workspaces = useAppData((s) => s.workspaces);
+  const listed = listedRepositories(repositories, filter, workspaces);
   const nav = navigationStore.getState();
   return (
     <div className="vnt-home">

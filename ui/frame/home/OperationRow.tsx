@@ -1,14 +1,14 @@
 // One recent operation: status, intent, repository, type, age and duration, risk, live progress,
 // and the undo its record allows.
 import type { OperationRecord } from "../../bridge/records";
-import { formatDuration, formatRelativeTime } from "../../text";
+import { formatElapsed, formatRelativeTime } from "../../text";
 import { navigationStore, useAppData } from "../../stores";
 import { RiskBadge, type RiskLevel } from "../../kit/elements/Badge";
 import { Button } from "../../kit/elements/Button";
 import { rememberFocus } from "../../kit/focus";
 import { useText } from "../../kit/TextLookup";
 import { OperationStatusIcon } from "./OperationStatusIcon";
-import { RUNNING_STATUSES, checkedOutBranch, operationDurationMs, undoDecision } from "./homeModel";
+import { RUNNING_STATUSES, checkedOutBranch, undoDecision } from "./homeModel";
 
 const RISKS: ReadonlySet<string> = new Set(["informational", "safe", "caution", "destructive", "blocked"]);
 
@@ -19,10 +19,10 @@ export function OperationRow({ op, restored, restoring, onRestore }: {
   const repository = useAppData((s) => s.repositories.find((r) => r.id === op.repositoryId));
   const status = useAppData((s) => s.statusByRepo[op.repositoryId]);
   const running = RUNNING_STATUSES.has(op.status);
-  const duration = operationDurationMs(op);
+  const duration = RUNNING_STATUSES.has(op.status) ? null : formatElapsed(op.startedAt, op.completedAt, t);
   const undo = undoDecision(op, checkedOutBranch(status));
   const undoLabel = undo.kind === "none" ? "" : t(undo.label === "restore" ? "home.operationsRestore" : "home.operationsUndo");
-  const meta = [op.type, op.startedAt ? formatRelativeTime(op.startedAt, t) : null, duration === null ? null : formatDuration(duration)]
+  const meta = [op.type, op.startedAt ? formatRelativeTime(op.startedAt, t) : null, duration]
     .filter((part): part is string => !!part).join(" · ");
   const openPreview = (target: string) => {
     rememberFocus(document.activeElement);

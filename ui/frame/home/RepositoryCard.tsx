@@ -11,7 +11,7 @@ import { showToast } from "../../kit/elements/toastStore";
 import { errorText } from "../../bridge/errors";
 import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
-import { branchLine, changeBadges } from "./homeModel";
+import { branchLine, changeBadges, inWorkspace } from "./homeModel";
 
 const BADGE_KEYS = { staged: "home.staged", modified: "home.modified", untracked: "home.untracked", conflicted: "home.conflicted" } as const;
 
@@ -24,7 +24,7 @@ export function RepositoryCard({ repository, statusGivenUp }: { repository: Repo
   const statusError = useAppData((s) => s.statusReadByRepo[id]?.error ?? null);
   const health = useAppData((s) => s.healthByRepo[id]);
   const healthLoaded = useAppData((s) => !!s.healthLoadedByRepo[id]);
-  const workspace = useAppData((s) => s.workspaces.find((w) => w.id === repository.workspaceId));
+  const workspace = useAppData((s) => s.workspaces.find((w) => inWorkspace(w, repository)));
   const resume = () => navigationStore.getState().navigate({ mode: "work", repoId: id });
   const reveal = () => {
     client.revealRepository(id).catch((error: unknown) => showToast(errorText(error), { tone: "danger" }));

@@ -2,7 +2,7 @@
 import { useAppData } from "../../stores";
 import { cx } from "../../kit/primitives/classes";
 import { useText } from "../../kit/TextLookup";
-import type { WorkspaceFilter } from "./homeModel";
+import { inWorkspace, type WorkspaceFilter } from "./homeModel";
 
 export function WorkspaceSidebar({ filter, onFilter }: { filter: WorkspaceFilter; onFilter(filter: WorkspaceFilter): void }) {
   const t = useText();
@@ -10,7 +10,7 @@ export function WorkspaceSidebar({ filter, onFilter }: { filter: WorkspaceFilter
   const workspaces = useAppData((s) => s.workspaces);
   const entries = [
     { id: "all", name: t("home.allRepos"), color: null as string | null, count: repositories.length },
-    ...workspaces.map((w) => ({ id: w.id, name: w.name, color: w.color, count: repositories.filter((r) => r.workspaceId === w.id).length })),
+    ...workspaces.map((w) => ({ id: w.id, name: w.name, color: w.color, count: repositories.filter((r) => inWorkspace(w, r)).length })),
   ];
   return (
     <aside className="vnt-home-sidebar" aria-labelledby="vnt-home-workspaces">

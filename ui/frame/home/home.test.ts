@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { OperationRecord, RepositoryStatus } from "../../bridge/records";
-import { attentionGroups, branchLine, changeBadges, progressNeedsRead, recentOperations, staleStatusIds, undoDecision } from "./homeModel";
+import type { OperationRecord, Repository, RepositoryStatus } from "../../bridge/records";
+import {
+  attentionGroups, branchLine, changeBadges, homeHealthRead, inWorkspace, listedRepositories, progressNeedsRead, recentOperations, staleStatusIds, undoDecision,
+} from "./homeModel";
 import { createPreload } from "./preload";
 
 const op = (fields: Partial<OperationRecord>): OperationRecord => ({
@@ -121,5 +123,27 @@ describe("preload", () => {
     [{ b: { stale: true }, a: { stale: true }, c: { stale: false } }, "a\nb"],
   ])("the stale statuses of %j are %j", (reads, expected) => {
     expect(staleStatusIds(reads)).toBe(expected);
+  });
+});
+
+describe("workspaces", () => {
+  const repo = (id: string, workspaceId?: string) => ({ id, displayName: id, workspaceId }) as unknown as Repository;
+  const local = { id: "ws-local", name: "Local", color: "#000", repositoryIds: ["a", "b"], isDefault: true, sharedWithTeam: false };
+  // The local workspace lists every catalogued repository, whatever workspace id a record names:
+  // its count is theirs ("Local 2", never "Local 0"), and so is its filter.
+  it("counts and filters by the repositories a workspace lists", () => {
+    const repositories = [repo("a"), repo("b", "default")];
+    expect(repositories.filter((r) => inWorkspace(local, r))).toHaveLength(2);
+    expect(listedRepositories(repositories, "ws-local", [local]).map((r) => r.id)).toEqual(["a", "b"]);
+    expect(listedRepositories(repositories, "other", [local]).map((r) => r.id)).toEqual([]);
+  });
+});
+
+describe("homeHealthRead", () => {
+  it("reads the stored report first, and the current one once a change came after the answer", () => {
+    expect(homeHealthRead(false, undefined)).toBe("stored");
+    expect(homeHealthRead(true, { stale: false })).toBe("held");
+    // A merge stopped in a terminal after the report was read: the back end scans again.
+    expect(homeHealthRead(true, { stale: true })).toBe("current");
   });
 });

@@ -2,7 +2,7 @@
 // attention groups, the recent operations and which of them can be undone, and the preload's
 // retry plan.
 import { BACKGROUND_FETCH_INTENT } from "../../stores/backgroundFetch";
-import type { AttentionItem, AttentionSeverity, OperationProgressEvent, OperationRecord, OperationStatus, Repository, RepositoryStatus } from "../../bridge/records";
+import type { AttentionItem, AttentionSeverity, OperationProgressEvent, OperationRecord, OperationStatus, Repository, RepositoryStatus, Workspace } from "../../bridge/records";
 
 export const RUNNING_STATUSES: ReadonlySet<OperationStatus> = new Set<OperationStatus>([
   "requested", "preflighted", "checkpointing", "ready", "simulating", "awaiting-confirmation", "executing", "validating"]);
@@ -17,13 +17,29 @@ export type WorkspaceFilter = "all" | string;
 
 const activityTime = (r: Repository) => (r.lastActivityAt ? Date.parse(r.lastActivityAt) || 0 : 0);
 
-export function listedRepositories(repositories: readonly Repository[], filter: WorkspaceFilter): Repository[] {
+// A workspace holds the repositories it lists (the local one lists every catalogued repository,
+// whatever id a record names), as its count and its filter say alike.
+export const inWorkspace = (workspace: Pick<Workspace, "id" | "repositoryIds">, repository: Repository) =>
+  workspace.repositoryIds.includes(repository.id) || repository.workspaceId === workspace.id;
+
+export function listedRepositories(repositories: readonly Repository[], filter: WorkspaceFilter,
+  workspaces: readonly Workspace[] = []): Repository[] {
+  const chosen = workspaces.find((w) => w.id === filter);
   return repositories
-    .filter((r) => filter === "all" || r.workspaceId === filter)
+    .filter((r) => filter === "all" || (chosen ? inWorkspace(chosen, r) : r.workspaceId === filter))
     .map((r, at) => ({ r, at }))
     .sort((a, b) => activityTime(b.r) - activityTime(a.r) || a.at - b.at)
     .map(({ r }) => r);
 }
+
+// How a card's health is read: not at all while the page holds a current answer; the stored
+// report when the page has none (a scan of every catalogued repository would hold the launch);
+// through the back end's health read when a change came after the answer held (a merge
+// stopped since), which scans when a change it recorded outdates its stored report.
+export type HealthRead = "held" | "stored" | "current";
+
+export const homeHealthRead = (loaded: boolean, slot: { stale?: boolean } | undefined): HealthRead =>
+  !loaded ? "stored" : slot?.stale ? "current" : "held";
 
 // The repositories whose stored status a change made stale, as one comparable text ("" for none).
 export const staleStatusIds = (reads: Readonly<Record<string, { stale?: boolean } | undefined>>) =>
@@ -122,8 +138,3 @@ export const checkedOutBranch = (status: RepositoryStatus | undefined): string |
 export const preloadRetryDelay = (failures: number): number | null =>
   failures >= PRELOAD_GIVE_UP ? null : PRELOAD_RETRY_STEP_MS * failures;
 
-export function operationDurationMs(op: OperationRecord): number | null {
-  if (!op.completedAt || !op.startedAt || RUNNING_STATUSES.has(op.status)) return null;
-  const ms = Date.parse(op.completedAt) - Date.parse(op.startedAt);
-  return Number.isFinite(ms) && ms >= 0 ? ms : null;
-}

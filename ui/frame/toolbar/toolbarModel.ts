@@ -4,6 +4,7 @@ import type { RepositoryStatus } from "../../bridge/records";
 import { freshRequestId, type IdSource } from "../../stores/ids";
 import { currentBranch, remoteChoice, type Parameters, type PullMode } from "../../stores/remoteChoice";
 import type { Translate } from "../../text";
+import { changedPathCount } from "../../stores/data/status";
 
 export type BusyAction = "fetch" | "pull" | "push" | "undo";
 
@@ -21,8 +22,7 @@ export interface Control { enabled: boolean; reasonKey?: string }
 export const SAFE_MODE_TEXT =
   "Disabled in Safe Mode: this repository is opened read-only. Repair it from Doctor to mutate state.";
 
-const changeCount = (status: RepositoryStatus | undefined) =>
-  status ? status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length : 0;
+const changeCount = (status: RepositoryStatus | undefined) => changedPathCount(status);
 
 export function toolbarState({ remotes, status, safeMode: on, safeModeUnknown = false, busy }: ToolbarInput) {
   const safeMode = on || safeModeUnknown;

@@ -127,6 +127,16 @@ describe("toasts", () => {
     expect(toasts.getState().toasts).toEqual([]);
   });
 
+  it("keeps a failure until it is dismissed, with or without an action", () => {
+    const toasts = createToastStore(clock);
+    const failed = toasts.getState().toast("pull refused", { tone: "danger" });
+    toasts.getState().toast("push refused", { tone: "danger", action: { label: "Fetch", run: () => {} } });
+    vi.advanceTimersByTime(60_000);
+    expect(toasts.getState().toasts.map((t) => [t.message, t.durationMs])).toEqual([["pull refused", null], ["push refused", null]]);
+    toasts.getState().dismiss(failed);
+    expect(toasts.getState().toasts.map((t) => t.message)).toEqual(["push refused"]);
+  });
+
   it("cancels the timer of a toast dismissed early", () => {
     const toasts = createToastStore(clock);
     const id = toasts.getState().toast("gone");

@@ -1,5 +1,6 @@
 // Short notices at the bottom of the window: at most four at a time, each removed after its
-// time (ten seconds when it offers an action, else 3.2 seconds).
+// time (ten seconds when it offers an action, else 3.2 seconds). A failure stays until it is
+// dismissed: its reason is read at the reader's pace, not the clock's.
 import { createStore, type StoreApi } from "zustand/vanilla";
 
 export type ToastTone = "neutral" | "success" | "danger";
@@ -11,7 +12,8 @@ export interface Toast {
   action?: { label: string; run: () => void };
   tone: ToastTone;
   createdAt: number;
-  durationMs: number;
+  // None for a toast that stays until dismissed.
+  durationMs: number | null;
 }
 
 export interface ToastOptions {
@@ -58,14 +60,14 @@ export function createToastStore(clock: ToastClock = pageClock): ToastStore {
       toast(message, options = {}) {
         const id = nextId++;
         const createdAt = clock.now();
-        const durationMs = options.action ? TOAST_WITH_ACTION_MS : TOAST_MS;
-        const toast: Toast = { id, message, detail: options.detail, action: options.action,
-          tone: options.tone ?? "neutral", createdAt, durationMs };
+        const tone = options.tone ?? "neutral";
+        const durationMs = tone === "danger" ? null : options.action ? TOAST_WITH_ACTION_MS : TOAST_MS;
+        const toast: Toast = { id, message, detail: options.detail, action: options.action, tone, createdAt, durationMs };
         const all = [...get().toasts, toast];
         const kept = all.slice(-MAX_TOASTS);
         for (const old of all.slice(0, all.length - kept.length)) drop(old.id);
         set({ toasts: kept });
-        timers.set(id, clock.setTimeout(() => get().dismiss(id), createdAt + durationMs - clock.now()));
+        if (durationMs !== null) timers.set(id, clock.setTimeout(() => get().dismiss(id), createdAt + durationMs - clock.now()));
         return id;
       },
       dismiss(id) {

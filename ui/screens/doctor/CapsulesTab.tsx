@@ -68,7 +68,8 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
           setCreating(false);
           setOutcome(createdOutcome(made, t));
           capsules.reload();
-          // The overview's capsule figures and the tab's count come from the report.
+          // The overview's figures, the tab's count and the status bar count the capsule list.
+          void appDataStore.getState().loadCapsules(client, repositoryId);
           void appDataStore.getState().loadHealth(client, repositoryId);
         }} />
       {restoring && (

@@ -11,7 +11,7 @@ import { TabsContent, TabsList, TabsRoot, TabsTrigger } from "../../kit/primitiv
 import { Tooltip } from "../../kit/primitives/Tooltip";
 import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
-import { appDataStore, navigationStore, useActiveRepository, useAppData, useNavigation } from "../../stores";
+import { appDataStore, navigationStore, summarizeCapsules, useActiveRepository, useAppData, useNavigation } from "../../stores";
 import { capsulesBadge, findingsBadge, type CountBadge } from "./doctorModel";
 import { CapsulesTab } from "./CapsulesTab";
 import { CredentialsTab } from "./CredentialsTab";
@@ -46,11 +46,13 @@ export function DoctorMode() {
     const data = appDataStore.getState();
     void data.loadHealth(client, id).then((read) => { if (current && !read) setFailedFor(id); });
     data.loadFlight(client, id).catch(() => undefined);
+    void data.loadCapsules(client, id);
     return () => { current = false; };
   }, [client, id, attempt]);
 
   const findings = findingsBadge(report);
-  const capsules = capsulesBadge(report);
+  const capsuleList = useAppData((s) => (id ? s.capsulesReadByRepo[id] : undefined));
+  const capsules = capsulesBadge(summarizeCapsules(capsuleList));
   return (
     <div className="vnt-doctor">
       {report?.safeMode && <SafeModeBanner report={report} />}

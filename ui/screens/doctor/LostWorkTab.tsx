@@ -10,7 +10,7 @@ import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
 import { navigationStore, useNavigation } from "../../stores";
 import { formatRelativeTime } from "../../text";
-import { reachability, recoveryBranchName } from "./recovery";
+import { lostText, reachability, recoveryBranchName } from "./recovery";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
@@ -86,7 +86,7 @@ function CandidateCard({ candidate, rank, repositoryId, safeReason }: {
       </div>
       <p className="vnt-muted">
         {[candidate.author, t("doctor.surface.lostWork.committed", { time: formatRelativeTime(candidate.committedAt, t) }),
-          t("doctor.surface.lostWork.lost", { time: formatRelativeTime(candidate.lostAt, t) })].join(" · ")}
+          lostText(candidate, t)].join(" · ")}
       </p>
       <div className="vnt-doctor-badges">
         {candidate.sources.map((source) => {

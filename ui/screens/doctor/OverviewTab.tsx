@@ -8,7 +8,7 @@ import { ConfidenceBadge } from "../../kit/primitives/Badges";
 import { NOT_AVAILABLE_KEY } from "../../kit/availability";
 import { useText } from "../../kit/TextLookup";
 import { formatBytes, formatRelativeTime } from "../../text";
-import { navigationStore } from "../../stores";
+import { navigationStore, summarizeCapsules, useAppData, type CapsuleSummary } from "../../stores";
 import { STATUS_TONES } from "./doctorModel";
 import { GitRuntimeCard } from "./GitRuntimeCard";
 import { RecoverySourceList } from "./RecoverySourceList";
@@ -22,10 +22,12 @@ const STATUS_ICONS: Readonly<Record<HealthStatus, typeof Activity>> = {
 
 export function OverviewTab({ repositoryId, report }: { repositoryId: string; report: HealthReport | undefined }) {
   const t = useText();
+  // The capsules as the capsule list counts them, as the status bar and the tabs do.
+  const capsules = summarizeCapsules(useAppData((s) => s.capsulesReadByRepo[repositoryId]));
   return (
     <SurfaceFrame label={t("doctor.overview")}>
       {report ? <Hero repositoryId={repositoryId} report={report} /> : <SurfaceSkeleton rows={2} />}
-      {report && <Figures report={report} />}
+      {report && <Figures report={report} capsules={capsules} />}
       {report && report.atRiskWork.length > 0 && (
         <section className="vnt-doctor-card" aria-label={t("doctor.atRiskWork")}>
           <h3 className="vnt-doctor-card-title">{t("doctor.atRiskWork")}</h3>
@@ -48,7 +50,7 @@ export function OverviewTab({ repositoryId, report }: { repositoryId: string; re
             <h3 className="vnt-doctor-card-title">{t("doctor.recoverySources")}</h3>
             <RecoverySourceList sources={report.recoverySources} label={t("doctor.recoverySources")} />
           </section>
-          <CapsuleCard report={report} />
+          <CapsuleCard capsules={capsules} />
         </div>
       ) : <SurfaceSkeleton rows={2} />}
     </SurfaceFrame>
@@ -86,22 +88,22 @@ function Figure({ label, value, tone, extra }: { label: string; value: number; t
   );
 }
 
-function Figures({ report }: { report: HealthReport }) {
+function Figures({ report, capsules }: { report: HealthReport; capsules: CapsuleSummary | null }) {
   const t = useText();
-  const capsules = report.capsuleStatus;
   return (
     <div className="vnt-doctor-figures">
       <Figure label={t("doctor.criticalFindings")} value={report.criticalFindings} tone={report.criticalFindings > 0 ? "danger" : "neutral"} />
       <Figure label={t("doctor.atRiskWork")} value={report.atRiskWork.length} tone={report.atRiskWork.length > 0 ? "warning" : "neutral"} />
-      <Figure label={t("doctor.capsuleStatus")} value={capsules.count} tone="neutral" extra={formatBytes(capsules.totalSizeBytes)} />
+      {capsules && <Figure label={t("doctor.capsuleStatus")} value={capsules.count} tone="neutral" extra={formatBytes(capsules.totalSizeBytes)} />}
     </div>
   );
 }
 
-function CapsuleCard({ report }: { report: HealthReport }) {
+function CapsuleCard({ capsules }: { capsules: CapsuleSummary | null }) {
   const t = useText();
-  const { count, totalSizeBytes, lastCapsuleAt } = report.capsuleStatus;
   const capsulesShown = isDoctorTabAvailable("capsules");
+  if (!capsules) return <SurfaceSkeleton rows={2} />;
+  const { count, totalSizeBytes, lastCapsuleAt } = capsules;
   return (
     <section className="vnt-doctor-card" aria-label={t("doctor.capsuleStatus")}>
       <h3 className="vnt-doctor-card-title">{t("doctor.capsuleStatus")}</h3>

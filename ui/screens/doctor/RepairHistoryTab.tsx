@@ -6,7 +6,7 @@ import { EmptyState } from "../../kit/elements/Callout";
 import { Spinner } from "../../kit/elements/Feedback";
 import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
-import { formatDateTime, formatDuration } from "../../text";
+import { formatDateTime, formatElapsed } from "../../text";
 import { Paged } from "./Paged";
 import { SurfaceFailed } from "./SurfaceFailed";
 import { SurfaceFrame, SurfaceSkeleton, useSurface } from "./Surface";
@@ -45,6 +45,7 @@ export function RepairHistoryTab({ repositoryId }: { repositoryId: string }) {
 function RunCard({ run, title }: { run: RepairRun; title: string }) {
   const t = useText();
   const times = runTimes(run);
+  const elapsed = formatElapsed(times.started, times.completed, t);
   return (
     <li className="vnt-doctor-card" aria-label={title} data-run-id={run.id}>
       <div className="vnt-doctor-card-head">
@@ -57,7 +58,7 @@ function RunCard({ run, title }: { run: RepairRun; title: string }) {
         {run.recipeVersion && <> · {t("doctor.surface.repair.version", { version: run.recipeVersion })}</>}
         {times.started && <> · {formatDateTime(times.started)}</>}
         {times.completed && <> → {formatDateTime(times.completed)}</>}
-        {times.durationMs !== null && <> · {formatDuration(times.durationMs)}</>}
+        {elapsed && <> · {elapsed}</>}
       </p>
       {run.result === "partial" && run.remainingFindingIds.length > 0 && (
         <p className="vnt-doctor-warning-text">

@@ -100,7 +100,8 @@ describe("the tabs", () => {
   ])("the Findings badge: %s", (_name, given, expected) => expect(findingsBadge(given)).toEqual(expected));
 
   it("counts capsules only when there are some", () => {
-    expect([capsulesBadge(report()), capsulesBadge(report({ capsuleStatus: { count: 3, totalSizeBytes: 9 } }))?.count]).toEqual([null, 3]);
+    expect([capsulesBadge(null), capsulesBadge({ count: 0, totalSizeBytes: 0, lastCapsuleAt: null }),
+      capsulesBadge({ count: 3, totalSizeBytes: 9, lastCapsuleAt: null })?.count]).toEqual([null, null, 3]);
   });
 });
 

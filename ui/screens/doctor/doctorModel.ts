@@ -5,6 +5,7 @@ import type {
   DoctorFinding, FindingGroup, HealthReport, HealthStatus, RecoverySource, RecoverySourceInfo, SimulationConfidence,
 } from "../../bridge/records";
 import type { BadgeTone, Tone } from "../../kit/elements/Badge";
+import type { CapsuleSummary } from "../../stores/appData";
 import type { Mode } from "../../stores/navigation";
 
 export const MAINTENANCE_CATEGORY = "performance-maintenance";
@@ -25,8 +26,8 @@ export function findingsBadge(report: HealthReport | undefined): CountBadge | nu
   return { count, tone: report.criticalFindings > 0 ? "danger" : "warning" };
 }
 
-export function capsulesBadge(report: HealthReport | undefined): CountBadge | null {
-  const count = report?.capsuleStatus?.count ?? 0;
+export function capsulesBadge(capsules: CapsuleSummary | null): CountBadge | null {
+  const count = capsules?.count ?? 0;
   return count > 0 ? { count, tone: "neutral" } : null;
 }
 

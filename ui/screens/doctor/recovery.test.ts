@@ -1,8 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { FlightEvent, HealthReport, LostWorkCandidate, RepositoryStatus } from "../../bridge/records";
 import { translate } from "../../text";
 import {
-  filterByOrigin, initialSelection, isShownChecked, originCounts, reachability, recoveryBranchName, refMovementText, restoreFailure, resumableEvent,
+  filterByOrigin, initialSelection, isShownChecked, lostText, originCounts, reachability, recoveryBranchName, refMovementText, restoreFailure, resumableEvent,
   resumeState, retentionEntry, retentionText, selectableDomains, shortRemaining, toggleCompared, toggleDomain, type Domain,
 } from "./recovery";
 import { keptCards } from "./Paged";
@@ -82,6 +82,18 @@ describe("a candidate's reachability", () => {
     ["checked and held by none", { reachableFrom: [], unverified: null }, { kind: "none" }],
     ["Git could not check it: not known, never \"none\"", { reachableFrom: [], unverified: "for-each-ref --contains timed out" }, { kind: "unknown" }],
   ])("%s", (_name, candidate, expected) => expect(reachability(candidate)).toEqual(expected));
+});
+
+describe("when work was lost", () => {
+  // Only a dangling object names it: its time is the commit's own, not when it was lost.
+  it.each([
+    ["the time a reflog or event recorded", { committedAt: "2026-01-01T00:00:00Z", lostAt: "2026-01-09T12:00:00Z" }, "lost 2h ago"],
+    ["nothing recorded it", { committedAt: "2026-01-09T13:59:30Z", lostAt: "2026-01-09T13:59:30Z" }, "when it was lost is not recorded"],
+  ])("%s", (_name, candidate, text) => {
+    vi.useFakeTimers({ now: Date.parse("2026-01-09T14:00:00Z") });
+    expect(lostText(candidate, translate)).toBe(text);
+    vi.useRealTimers();
+  });
 });
 
 describe("the recovery branch", () => {

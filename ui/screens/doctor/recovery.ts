@@ -2,7 +2,7 @@
 // of a lost commit, the flight recorder's resume state, origin counts and the comparison pair.
 // Pure; the tabs only draw the answers.
 import type { Capsule, FlightEvent, HealthReport, LostWorkCandidate, RepositoryStatus, RestoreResult, SettingsGroupRecord } from "../../bridge/records";
-import type { Translate } from "../../text";
+import { formatRelativeTime, type Translate } from "../../text";
 import type { BadgeTone } from "../../kit/elements/Badge";
 
 export const DOMAINS = [
@@ -176,3 +176,9 @@ export function retentionEntry(groups: readonly SettingsGroupRecord[]): { value:
   if (!Number.isFinite(value)) return null;
   return { value: Math.min(RETENTION_MAX, Math.max(RETENTION_MIN, value)), locked: entry.lockedByPolicy };
 }
+
+// When nothing said when the work was lost (a dangling object only), its time is the commit's
+// own: "lost just now" would contradict the note that how it was lost is unknown.
+export const lostText = (candidate: Pick<LostWorkCandidate, "lostAt" | "committedAt">, t: Translate) =>
+  candidate.lostAt === candidate.committedAt ? t("doctor.surface.lostWork.lostUnrecorded")
+    : t("doctor.surface.lostWork.lost", { time: formatRelativeTime(candidate.lostAt, t) });

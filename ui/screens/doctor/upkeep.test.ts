@@ -28,7 +28,7 @@ describe("maintenance", () => {
       return key ? translate(key) : null;
     })).toEqual([
       "Maintenance tasks are not run while this repository is in Safe Mode.",
-      "Maintenance requires a healthy repository and a fresh checkpoint.", null, null, null,
+      "Maintenance runs on a healthy repository: resolve the findings above first, then scan again.", null, null, null,
     ]);
   });
 

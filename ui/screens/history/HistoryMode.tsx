@@ -11,6 +11,7 @@ import { useText } from "../../kit/TextLookup";
 import type { InspectorPane } from "./ChangedFiles";
 import { CommitDetailsPanel } from "./CommitDetailsPanel";
 import { CommitGraphList } from "./CommitGraphList";
+import { hitsFor, useHistorySearch } from "./commitSearch";
 import { CommitListView } from "./CommitListView";
 import { CompareBar, type CompareResult } from "./CompareBar";
 import { FileInspector } from "./CommitFilePanel";
@@ -89,8 +90,10 @@ export function HistoryMode() {
     return () => { current = false; };
   }, [client, id, mode, selectedFile]);
 
-  const { rows, shown, total } = useMemo(() => historyRows(mode, commits, status, query, fileHistory?.commits ?? []),
-    [mode, commits, status, query, fileHistory]);
+  const search = useHistorySearch(client, id, query);
+  const hits = hitsFor(search, query);
+  const { rows, shown, total } = useMemo(() => historyRows(mode, commits, status, query, fileHistory?.commits ?? [], hits),
+    [mode, commits, status, query, fileHistory, hits]);
   const select = useCallback((oid: string) => {
     const nav = navigationStore.getState();
     nav.selectCommit(nav.selectedCommitOid === oid && nav.selectedCommitRepoId === id ? null : oid, id);
@@ -152,6 +155,10 @@ export function HistoryMode() {
         counts={mode === "reflog" ? null : countsText(shown, total)} view={view} onView={setView}
         compareOn={compare.on} onCompare={() => (compare.on ? closeCompare() : setCompare((c) => ({ ...c, on: true })))} />
       {statusFailure && <p className="vnt-field-error vnt-history-alert" role="alert">{statusFailure}</p>}
+      {search.kind === "searching" && mode !== "file-history" && <p className="vnt-muted vnt-history-alert" role="status">{t("history.searchingIndex")}</p>}
+      {search.kind === "failed" && mode !== "file-history" && (
+        <p className="vnt-field-error vnt-history-alert" role="alert">{t("history.searchFailed", { reason: search.error })}</p>
+      )}
       {description && <p className="vnt-history-description">{t(description)}</p>}
       {mode === "file-history" && selectedFile && (
         <div className="vnt-history-banner">

@@ -234,6 +234,22 @@ describe("history mode's rows", () => {
     expect(searchRows(commits, "src/parser.c")).toEqual([]);
   });
 
+  // The back end's search answers over the whole index: "author:Bob" finds commits the page
+  // never loaded, listed on their own; a loaded one keeps its graph place and references.
+  it("shows the history search's hits, loaded or not, in their order", () => {
+    const hit = (oid: string, subject: string) => ({ oid, authorName: "Bob", authorEmail: "b@example.com", subject, message: "", date: "2026-01-01T00:00:00+02:00" });
+    const hits = [hit("c3", "Fix the parser"), hit("old1", "an old commit by Bob")];
+    const result = historyRows("all-refs", commits, st, "author:Bob", [], hits);
+    expect(result.rows.map((r) => [r.oid, r.subject, r.author?.name])).toEqual([
+      ["c3", "Fix the parser", commits[2].author?.name], ["old1", "an old commit by Bob", "Bob"]]);
+    expect(result.rows[0].refs).toEqual(commits[2].refs);
+    expect(result.rows[1].shortOid).toBe("old1".slice(0, 7));
+    expect(result.shown).toBe(2);
+    // Before its answer the loaded rows are searched; a file's history is always searched as listed.
+    expect(historyRows("all-refs", commits, st, "author:Bob").rows).toEqual([]);
+    expect(historyRows("file-history", commits, st, "fix", commits, hits).rows.map((r) => r.oid)).toEqual(["c3", "c2"]);
+  });
+
   it("counts shown against all commits with their stashes", () => {
     const withStash = status({ stashes: [{ index: 0, message: "WIP", oid: "stash0", baseOid: "c3", includesUntracked: false }] });
     const result = historyRows("releases", commits, withStash, "");

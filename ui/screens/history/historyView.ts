@@ -1,6 +1,7 @@
-// What history mode shows of the loaded history: the rows of a graph mode, the search over them,
-// the counts, and the two-commit comparison's picking sequence.
-import type { CommitNode, RepositoryStatus } from "../../bridge/records";
+// What history mode shows of the loaded history: the rows of a graph mode, the search (the
+// back end's, over the repository's whole commit index), the counts, and the two-commit
+// comparison's picking sequence.
+import type { CommitNode, IndexedCommit, RepositoryStatus } from "../../bridge/records";
 import { ancestorSet, firstParentChain, headCommit, indexCommits, interleaveStashes, type GraphRow } from "./commitGraph";
 
 export type GraphMode = "all-refs" | "current-branch" | "first-parent" | "releases" | "worktrees" | "file-history" | "reflog";
@@ -63,12 +64,26 @@ export function searchRows<T extends CommitNode>(rows: readonly T[], query: stri
 
 export interface HistoryRows { rows: GraphRow[]; shown: number; total: number }
 
+// The commits the history search found, in its order (newest author date first): a loaded
+// commit keeps its place in the graph, one the page has not loaded yet is listed on its own.
+export function searchHitRows(hits: readonly IndexedCommit[], commits: readonly CommitNode[]): GraphRow[] {
+  const loaded = new Map(commits.map((commit) => [commit.oid, commit]));
+  return hits.map((hit) => loaded.get(hit.oid) ?? {
+    oid: hit.oid, shortOid: hit.oid.slice(0, 7), subject: hit.subject, body: hit.message || undefined,
+    author: { name: hit.authorName, email: hit.authorEmail }, authoredAt: hit.date, parents: [], refs: [],
+  });
+}
+
+// The search's answer for the query shown: the back end's hits replace the graph mode's rows
+// (the commit index covers the whole history, loaded or not), except in a file's history,
+// which is searched as listed.
 export function historyRows(mode: GraphMode, commits: readonly CommitNode[], status: RepositoryStatus | undefined, query: string,
-  fileHistory: readonly CommitNode[] = []): HistoryRows {
+  fileHistory: readonly CommitNode[] = [], hits: readonly IndexedCommit[] | null = null): HistoryRows {
   const stashes = status?.stashes ?? [];
   const chosen = modeCommits(mode, commits, status, fileHistory);
   const withStashes = mode === "file-history" ? chosen : interleaveStashes(chosen, commits, stashes);
-  const rows = searchRows(withStashes, query);
+  const searched = hits !== null && mode !== "file-history" && query.trim() !== "";
+  const rows = searched ? searchHitRows(hits, commits) : searchRows(withStashes, query);
   const total = interleaveStashes(commits, commits, stashes).length;
   return { rows, shown: rows.length, total };
 }

@@ -17,13 +17,13 @@ import { SideSheet } from "../../kit/primitives/Kit";
 import { useCoreClient } from "../../kit/StartGate";
 import { isModeAvailable } from "../../kit/modes";
 import { useText } from "../../kit/TextLookup";
-import { formatDuration, formatRelativeTime, type Translate } from "../../text";
+import { formatElapsed, formatRelativeTime, type Translate } from "../../text";
 import { appDataStore, navigationStore, useAppData, useNavigation } from "../../stores";
 import {
-  adviceKey, cancellable, createActivityModel, effectiveStatus, operationDuration, restoreLeftOver, undoFailureText, percentOf, phaseOf, retryRequest, sections,
+  cancellable, failureAdvice, undoTargetIds, createActivityModel, effectiveStatus, restoreLeftOver, undoFailureText, percentOf, phaseOf, retryRequest, sections,
   type ActivityModel, type LiveMap,
 } from "./activity";
-import { riskLevelOf, undoCheckpoint } from "./decision";
+import { riskLevelOf } from "./decision";
 
 const statusLabel = (t: Translate) => (status: string) => {
   const key = `activity.status.${status}`;
@@ -67,6 +67,7 @@ export function ActivityCentre() {
   }, [open, client, model]);
 
   const { inProgress, recent } = sections(s.list, s.live);
+  const undoIds = useMemo(() => undoTargetIds(s.list), [s.list]);
   const close = () => navigationStore.getState().setActivityOpen(false);
   return (
     <SideSheet open={open} onOpenChange={(next) => navigationStore.getState().setActivityOpen(next)} title={t("activity.title")}
@@ -90,7 +91,8 @@ export function ActivityCentre() {
           <h3 className="vnt-section-title">{t("activity.recent")}</h3>
           {s.loading && <Spinner label={t("activity.loading")} />}
           {!s.loading && !s.loadError && recent.length === 0 && <p className="vnt-muted">{t("activity.empty")}</p>}
-          {recent.map((record) => <RecentRow key={record.id} model={model} record={record} live={s.live} />)}
+          {recent.map((record) => (
+            <RecentRow key={record.id} model={model} record={record} live={s.live} undoable={undoIds.has(record.id)} />))}
         </section>
         {s.morePages && (
           <Button size="sm" loading={s.loadingOlder} onClick={() => { void model.loadOlder(); }}>{t("activity.loadOlder")}</Button>
@@ -159,14 +161,16 @@ function ProgressCard({ model, record, live }: { model: ActivityModel; record: O
   );
 }
 
-function RecentRow({ model, record, live }: { model: ActivityModel; record: OperationRecord; live: LiveMap }) {
+function RecentRow({ model, record, live, undoable }: {
+  model: ActivityModel; record: OperationRecord; live: LiveMap; undoable: boolean;
+}) {
   const t = useText();
   const client = useCoreClient();
   const repository = useRepositoryName(record.repositoryId);
   const [expanded, setExpanded] = useState(false);
   const status = effectiveStatus(record, live);
   const risk = riskLevelOf(record.riskLevel);
-  const duration = operationDuration(record);
+  const duration = formatElapsed(record.startedAt, record.completedAt, t);
   const leftOver = restoreLeftOver(record);
   const retry = retryRequest(record);
   const label = statusLabel(t);
@@ -179,11 +183,10 @@ function RecentRow({ model, record, live }: { model: ActivityModel; record: Oper
         <strong>{record.intent}</strong>
         <span className="vnt-muted">{repository}</span>
         {record.startedAt && <span className="vnt-muted">{formatRelativeTime(record.startedAt, t)}</span>}
-        {duration && <span className="vnt-muted">{t("activity.duration")}: {duration.kind === "measured"
-          ? formatDuration(duration.ms) : t("activity.underASecond")}</span>}
+        {duration && <span className="vnt-muted">{t("activity.duration")}: {duration}</span>}
         <CopyButton label={t("activity.copyOperationId", { id: record.id })} text={record.id} />
         {risk && <RiskBadge level={risk} />}
-        {status === "succeeded" && undoCheckpoint(record) && (
+        {undoable && (
           <Button size="sm" aria-label={t("activity.undoFor", { intent: record.intent })} onClick={() => {
             void model.undo(record).then(({ ok, reason, leftOver }) => {
               if (ok) showToast(t("operationFlow.undone", { intent: record.intent }), { tone: "success" });
@@ -229,6 +232,7 @@ function Details({ record }: { record: OperationRecord }) {
   const expertMode = useNavigation((s) => s.expertMode);
   const requestId = record.inputParameters?.requestId;
   const steps = record.executedSteps && record.executedSteps.length > 0 ? record.executedSteps : record.plannedSteps ?? [];
+  const advice = failureAdvice(record);
   const toDoctor = (doctorTab = "findings") => {
     navigationStore.getState().setActivityOpen(false);
     navigationStore.getState().navigate({ mode: "doctor", repoId: record.repositoryId, doctorTab });
@@ -273,8 +277,8 @@ function Details({ record }: { record: OperationRecord }) {
           <h4>{t("activity.whatWentWrong")}</h4>
           <p className="vnt-mono">{record.redactedError}</p>
           <h4>{t("activity.recommendedAction")}</h4>
-          <p>{t(adviceKey(record.type))}</p>
-          <Button size="sm" onClick={() => toDoctor()}>{t("activity.openInDoctor")}</Button>
+          <p>{t(advice.key)}</p>
+          {advice.doctor && <Button size="sm" onClick={() => toDoctor()}>{t("activity.openInDoctor")}</Button>}
           <Button size="sm" disabledReason={isDoctorTabAvailable("flight-recorder") ? undefined : t(NOT_AVAILABLE_KEY)}
             onClick={() => toDoctor("flight-recorder")}>{t("activity.viewInFlightRecorder")}</Button>
         </div>

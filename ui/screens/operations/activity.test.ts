@@ -1,11 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { OperationRecord } from "../../bridge/records";
 import { flush, scriptedClient } from "../../stores/testing";
+import { undoTarget } from "../../stores/data/operations";
 import {
-  PAGE_SIZE, adviceKey, cancellable, createActivityModel, mergeProgress, operationDuration, phaseOf, restoreLeftOver, retryRequest, sections,
+  PAGE_SIZE, cancellable, failureAdvice, undoTargetIds, createActivityModel, mergeProgress, phaseOf, restoreLeftOver, retryRequest, sections,
   undoFailureText, type ActivityClient,
 } from "./activity";
-import { translate } from "../../text";
+import { formatElapsed, translate } from "../../text";
 
 const op = (id: string, changes: Partial<OperationRecord> = {}): OperationRecord =>
   ({ id, repositoryId: "r1", type: "push", intent: `Run ${id}`, status: "succeeded", ...changes });
@@ -41,8 +42,20 @@ describe("the rules of a card", () => {
     ["a fetch executing", op("a", { type: "fetch", status: "executing" }), true],
   ])("%s can be cancelled: %s", (_name, record, can) => expect(cancellable(record, {})).toBe(can));
 
-  it.each([["push", "activity.pushAdvice"], ["force-push", "activity.pushAdvice"], ["merge", "activity.doctorAdvice"]])(
-    "a failed %s advises %s", (type, key) => expect(adviceKey(type)).toBe(key));
+  const gitFailed = (reason: string) => `VNT-GIT-RUNTIME-0003: A Git command failed. \`git pull --no-rebase\` exited with exit code 1: ${reason}`;
+  it.each([
+    ["a pull over local changes", "pull", gitFailed("error: Your local changes to the following files would be overwritten by merge: docs/usage.md Please commit your changes or stash them before you merge."),
+      { key: "activity.commitOrStashAdvice", doctor: false }],
+    ["untracked files in the way", "checkout", gitFailed("error: The following untracked working tree files would be overwritten by checkout: a.txt"),
+      { key: "activity.moveUntrackedAdvice", doctor: false }],
+    ["a branch gone from the remote", "pull", gitFailed("fatal: couldn't find remote ref refs/heads/gone"), { key: "activity.fetchAdvice", doctor: false }],
+    ["a lock left behind", "merge", gitFailed("fatal: Unable to create '/r/.git/index.lock': File exists."), { key: "activity.lockAdvice", doctor: true }],
+    ["a damaged index", "merge", gitFailed("error: bad signature 0x00000000 fatal: index file corrupt"), { key: "activity.doctorAdvice", doctor: true }],
+    ["a rejected push", "push", "VNT-REMOTE-0411: The remote has commits you do not have locally.", { key: "activity.pushAdvice", doctor: false }],
+    ["a push that failed otherwise", "force-push", gitFailed("fatal: unable to access"), { key: "activity.pushAdvice", doctor: false }],
+    ["any other failure", "merge", gitFailed("fatal: refusing to merge unrelated histories"), { key: "activity.reviewAdvice", doctor: false }],
+  ])("%s advises what Git's reason asks for", (_name, type, redactedError, advice) =>
+    expect(failureAdvice({ type, redactedError })).toEqual(advice));
 
   it.each([
     ["a failed push re-plans with its parameters", op("a", { status: "failed", inputParameters: { remote: "origin" } }),
@@ -51,6 +64,26 @@ describe("the rules of a card", () => {
     ["a failed amend likewise", op("a", { type: "amend", status: "failed" }), null],
     ["a success has no retry", op("a"), null],
   ])("%s", (_name, record, request) => expect(retryRequest(record)).toEqual(request));
+});
+
+describe("the operation an undo restores", () => {
+  const kept = (id: string, changes: Partial<OperationRecord> = {}) =>
+    op(id, { rollbackPlan: { available: true, checkpointId: `cap-${id}`, steps: [] }, ...changes });
+  // The toolbar and the list pick the same one: the newest the person started, past the
+  // background fetch; none when that newest cannot be undone.
+  it.each<[string, OperationRecord[], string[]]>([
+    ["the newest with a checkpoint", [kept("repair", { type: "repair" }), kept("older")], ["repair"]],
+    ["past a background fetch", [op("fetch", { intent: "background fetch", type: "fetch" }), kept("repair")], ["repair"]],
+    ["a stopped merge with its checkpoint", [kept("merge", { status: "partially-succeeded" }), kept("older")], ["merge"]],
+    ["not past a rolled-back one", [kept("back", { status: "rolled-back" }), kept("older")], []],
+    ["not past a newer one without a checkpoint", [op("commit"), kept("older")], []],
+    ["not past a newer failure", [kept("failed", { status: "failed" }), kept("older")], []],
+    ["one per repository", [kept("a1"), kept("b1", { repositoryId: "r2" }), kept("a2")], ["a1", "b1"]],
+  ])("%s", (_name, list, ids) => {
+    expect([...undoTargetIds(list)]).toEqual(ids);
+    for (const repositoryId of ["r1", "r2"])
+      expect(undoTarget(list, repositoryId)?.id ?? null).toBe(ids.find((id) => list.find((r) => r.id === id)?.repositoryId === repositoryId) ?? null);
+  });
 });
 
 describe("paging and cancelling", () => {
@@ -128,16 +161,16 @@ describe("paging and cancelling", () => {
 });
 
 describe("durations and an undo that did not finish", () => {
-  const at = (startedAt: string, completedAt: string, commandRecords?: OperationRecord["commandRecords"]) =>
-    op("d", { startedAt, completedAt, commandRecords });
-  it.each<[string, OperationRecord, ReturnType<typeof operationDuration>]>([
-    ["the commands' measured times win", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", [{ argv: ["git"], durationMs: 12 }, { argv: ["git"], durationMs: 30 }]),
-      { kind: "measured", ms: 42 }],
-    ["equal whole seconds and no measured command", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", [{ argv: ["git"] }]), { kind: "under-a-second" }],
-    ["whole seconds apart", at("2026-01-01T00:00:00Z", "2026-01-01T00:00:03Z"), { kind: "measured", ms: 3000 }],
-    ["millisecond times that are equal", at("2026-01-01T00:00:00.250Z", "2026-01-01T00:00:00.250Z"), { kind: "measured", ms: 0 }],
-    ["not finished", op("d", { startedAt: "2026-01-01T00:00:00Z" }), null],
-  ])("%s", (_name, record, want) => expect(operationDuration(record)).toEqual(want));
+  // One answer on every screen (home, Activity, repair history): the journal's start and end,
+  // whose equal whole seconds say "under a second", never "0 ms".
+  it.each<[string, string | undefined, string | undefined, string | null]>([
+    ["equal whole seconds", "2026-01-01T00:00:00Z", "2026-01-01T00:00:00Z", "under a second"],
+    ["whole seconds apart", "2026-01-01T00:00:00Z", "2026-01-01T00:00:03Z", "3s"],
+    ["millisecond times that are equal", "2026-01-01T00:00:00.250Z", "2026-01-01T00:00:00.250Z", "0 ms"],
+    ["millisecond times apart", "2026-01-01T00:00:00.250Z", "2026-01-01T00:00:00.281Z", "31 ms"],
+    ["not finished", "2026-01-01T00:00:00Z", undefined, null],
+    ["out of order", "2026-01-01T00:00:03Z", "2026-01-01T00:00:00Z", null],
+  ])("%s", (_name, started, completed, want) => expect(formatElapsed(started, completed, translate)).toBe(want));
 
   it("names what a restore could not put back and the capsule that still holds it", () => {
     const restore = op("r", { type: "capsule-restore", status: "requires-intervention", inputParameters: { capsuleId: "cap-7" },

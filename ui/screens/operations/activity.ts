@@ -7,6 +7,7 @@ import { errorText } from "../../bridge/errors";
 import type { OperationProgressEvent, OperationRecord, OperationStatus, RestoreResult } from "../../bridge/records";
 import type { Translate } from "../../text";
 import type { OperationRequest } from "../../stores/navigation";
+import { undoTarget } from "../../stores/data/operations";
 import { undoCheckpoint } from "./decision";
 
 export const PAGE_SIZE = 50;
@@ -58,33 +59,48 @@ export const cancellable = (record: OperationRecord, live: LiveMap) => {
   return !(record.type === "lfs-fetch" && (status === "executing" || status === "validating"));
 };
 
-export const adviceKey = (type: string) =>
-  type === "push" || type === "force-push" ? "activity.pushAdvice" : "activity.doctorAdvice";
+export interface FailureAdvice {
+  key: string;
+  // Doctor is offered only where Git's words say the repository is damaged or locked.
+  doctor: boolean;
+}
+
+// What to do about a failure, read from what Git said in it, the way the back end reads it for
+// the errors it answers: first match wins, a lock or damage before everything else.
+const ADVICE_BY_PHRASE: readonly [RegExp, FailureAdvice][] = [
+  [/\.lock': File exists|Another git process seems to be running/, { key: "activity.lockAdvice", doctor: true }],
+  [/index file corrupt|bad index file|index file smaller than expected|bad signature 0x|bad object |loose object|packed object|unable to read tree|does not point to a valid object|your current branch appears to be broken/,
+    { key: "activity.doctorAdvice", doctor: true }],
+  [/untracked working tree files would be/, { key: "activity.moveUntrackedAdvice", doctor: false }],
+  [/would be overwritten by|Please commit your changes or stash them|You have unstaged changes|Your index contains uncommitted changes/,
+    { key: "activity.commitOrStashAdvice", doctor: false }],
+  [/couldn't find remote ref|no such ref was fetched/, { key: "activity.fetchAdvice", doctor: false }],
+  [/VNT-REMOTE-0411/, { key: "activity.pushAdvice", doctor: false }],
+];
+
+export function failureAdvice(record: Pick<OperationRecord, "type" | "redactedError">): FailureAdvice {
+  const text = record.redactedError ?? "";
+  const found = ADVICE_BY_PHRASE.find(([phrase]) => phrase.test(text));
+  if (found) return found[1];
+  if (record.type === "push" || record.type === "force-push") return { key: "activity.pushAdvice", doctor: false };
+  return { key: "activity.reviewAdvice", doctor: false };
+}
+
+// The operations whose Undo the list offers: per repository, the one the toolbar's Undo
+// restores too.
+export function undoTargetIds(list: readonly OperationRecord[]): ReadonlySet<string> {
+  const ids = new Set<string>();
+  for (const repositoryId of new Set(list.map((record) => record.repositoryId))) {
+    const target = repositoryId ? undoTarget(list, repositoryId) : null;
+    if (target) ids.add(target.id);
+  }
+  return ids;
+}
 
 // The composer keeps a failed commit's draft; every other failed operation is planned afresh.
 export function retryRequest(record: OperationRecord): OperationRequest | null {
   if (effectiveStatus(record, {}) !== "failed" || record.type === "commit" || record.type === "amend") return null;
   return { repositoryId: record.repositoryId, type: record.type, intent: record.intent, parameters: { ...(record.inputParameters ?? {}) } };
-}
-
-export function durationMs(record: OperationRecord): number | null {
-  if (!record.startedAt || !record.completedAt) return null;
-  const ms = Date.parse(record.completedAt) - Date.parse(record.startedAt);
-  return Number.isFinite(ms) && ms >= 0 ? ms : null;
-}
-
-export type Duration = { kind: "measured"; ms: number } | { kind: "under-a-second" };
-
-// How long a finished operation took, to the precision the record has: the commands' own
-// measured times where they carry them; else the journal's start and end, which are whole
-// seconds, so two equal ones only say "under a second".
-export function operationDuration(record: OperationRecord): Duration | null {
-  const measured = (record.commandRecords ?? []).map((c) => c.durationMs).filter((ms): ms is number => typeof ms === "number" && ms >= 0);
-  if (measured.length > 0) return { kind: "measured", ms: measured.reduce((a, b) => a + b, 0) };
-  const ms = durationMs(record);
-  if (ms === null) return null;
-  const wholeSeconds = [record.startedAt, record.completedAt].every((at) => !/\.\d/.test(at ?? ""));
-  return ms === 0 && wholeSeconds ? { kind: "under-a-second" } : { kind: "measured", ms };
 }
 
 // The toast of an undo that did not succeed: what stayed out and where it is kept, when the

@@ -87,7 +87,7 @@ export function AuthenticationSection({ repository }: { repository: Repository }
               </div>
               <dl className="vnt-settings-facts">
                 <div className="vnt-settings-fact"><dt>{t("repoSettings.authUrl")}</dt><dd className="vnt-mono">{remote.urlRedacted}</dd></div>
-                <div className="vnt-settings-fact"><dt>{t("repoSettings.authHost")}</dt><dd className="vnt-mono">{urlHost(remote.urlRedacted)}</dd></div>
+                <div className="vnt-settings-fact"><dt>{t("repoSettings.authHost")}</dt><dd className="vnt-mono">{urlHost(remote.urlRedacted) || t("repoSettings.authHostLocal")}</dd></div>
                 <div className="vnt-settings-fact"><dt>{t("repoSettings.authMechanism")}</dt><dd>{gitWillUse(remote, t)}</dd></div>
               </dl>
               {check ? (

@@ -22,6 +22,11 @@ describe("the header", () => {
     ["a bracketed IPv6 address with a port", "ssh://git@[2001:db8::1]:22/x", "[2001:db8::1]"],
     ["a file URL has no host", "file:///x", ""],
     ["a local path has none either", "/srv/git/x.git", ""],
+    ["nor a relative one", "../origin.git", ""],
+    ["nor one in this folder", "./mirror", ""],
+    ["nor one in the home folder", "~/repos/x.git", ""],
+    ["nor a drive path", "C:\\repos\\x.git", ""],
+    ["a host named like a folder still is one", "host..example:x.git", "host..example"],
     ["nothing", undefined, ""],
   ])("the host of %s", (_name, url, host) => expect(urlHost(url)).toBe(host));
 

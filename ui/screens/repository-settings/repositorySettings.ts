@@ -17,9 +17,12 @@ export const shownSection = (section: string | undefined): Section =>
 
 // The host a URL names, as the header chip and the authentication rows show it: the text
 // without a leading scheme and a leading "git@", up to the first "/" or ":" (a bracketed IPv6
-// address is kept whole).
+// address is kept whole). A local path (absolute, relative, "~", a drive, file://) names no
+// host: "" (never ".." for "../origin.git").
 export function urlHost(url: string | undefined | null): string {
-  const rest = (url ?? "").replace(/^[A-Za-z+]+:\/\//, "").replace(/^git@/, "");
+  const text = url ?? "";
+  if (/^(\/|\.{1,2}(\/|$)|~|file:\/\/|[A-Za-z]:[\\/])/.test(text)) return "";
+  const rest = text.replace(/^[A-Za-z+]+:\/\//, "").replace(/^git@/, "");
   if (rest.startsWith("[")) {
     const end = rest.indexOf("]");
     if (end > 0) return rest.slice(0, end + 1);

@@ -8,14 +8,17 @@ import { cx } from "../../kit/primitives/classes";
 import { useText } from "../../kit/TextLookup";
 import { formatRelativeTime } from "../../text";
 import { PrStateIcon } from "./PrStateIcon";
-import { checksSummary, decisionBadge, mergeableBadge } from "./pullRequests";
+import type { Policy } from "../../bridge/records";
+import { checksSummary, decisionBadge, mergeBadge } from "./pullRequests";
 
 // Drawn again only when its request or its selection changes: a scrolled list mounts the rows
 // coming into view and leaves the others alone.
-export const PullRequestRow = memo(function PullRequestRow({ pr, selected }: { pr: PullRequest; selected: boolean }) {
+export const PullRequestRow = memo(function PullRequestRow({ pr, selected, policies }: {
+  pr: PullRequest; selected: boolean; policies: readonly Policy[] | null;
+}) {
   const t = useText();
   const checks = checksSummary(pr.checks);
-  const mergeable = mergeableBadge(pr.mergeable);
+  const mergeable = mergeBadge(pr, policies);
   const decision = decisionBadge(pr.reviewDecision);
   const author = pr.author?.name ?? "";
   const passing = checks ? t("review.checksPassing", { passing: checks.passing, total: checks.total }) : "";

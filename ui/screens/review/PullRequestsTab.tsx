@@ -2,7 +2,7 @@
 // its provider whenever the tab shows for a repository, and with one chosen the split into the
 // list and its detail. Every failure class of the read shows its own title and way out.
 import { useEffect, useMemo, useRef, useState, type HTMLAttributes, type Ref } from "react";
-import type { PullRequest } from "../../bridge/records";
+import type { Policy, PullRequest } from "../../bridge/records";
 import { Button } from "../../kit/elements/Button";
 import { rememberFocus } from "../../kit/focus";
 import { EmptyState } from "../../kit/elements/Callout";
@@ -74,6 +74,7 @@ const PullRequestList = ({ ref, repositoryId, prs, selected, filter, onFilter }:
   const notices = readNotices(read, t);
   const body = useMemo(() => listBody(read, prs, filter, t), [read, prs, filter, t]);
   const choose = (pr: PullRequest) => prSelectionStore.getState().select(repositoryId, pr.number);
+  const policies = usePolicies();
   return (
     <div ref={ref} className="vnt-pr-list">
       <ToggleGroup value={filter} label={t("review.pullRequests")} className="vnt-pr-filters"
@@ -96,13 +97,26 @@ const PullRequestList = ({ ref, repositoryId, prs, selected, filter, onFilter }:
           getRowProps={(index) => ({ tabIndex: -1, "data-pr-number": body.prs[index].number, onClick: () => choose(body.prs[index]),
             "aria-selected": body.prs[index].number === selected, ...ROW_FOCUS }) as HTMLAttributes<HTMLDivElement>}
           itemRole="option" role="listbox"
-          renderRow={(index) => <PullRequestRow pr={body.prs[index]} selected={body.prs[index].number === selected} />} />
+          renderRow={(index) => <PullRequestRow pr={body.prs[index]} selected={body.prs[index].number === selected} policies={policies} />} />
       </div>}
     </div>
   );
 };
 
 const ROW_FOCUS = { "data-row-focus": "" };
+
+// The policies the rows judge readiness by, as the detail reads them; none until read, and none
+// when the read failed (a row then does not call a review ready).
+function usePolicies(): readonly Policy[] | null {
+  const client = useCoreClient();
+  const [policies, setPolicies] = useState<readonly Policy[] | null>(null);
+  useEffect(() => {
+    let live = true;
+    client.listPolicies().then((list) => { if (live) setPolicies(list); }, () => { if (live) setPolicies(null); });
+    return () => { live = false; };
+  }, [client]);
+  return policies;
+}
 
 function MessageAction({ action, repositoryId }: { action: "link" | "settings"; repositoryId: string }) {
   const t = useText();

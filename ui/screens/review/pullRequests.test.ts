@@ -3,7 +3,7 @@ import { policyItems } from "../../bridge/policies";
 import type { Policy, PrComment, PullRequest } from "../../bridge/records";
 import { translate } from "../../text";
 import {
-  checksSummary, commentBody, commentPlace, decisionBadge, durationText, filterCounts, inFilter, listBody, mergeableBadge, mergeCards,
+  checksSummary, commentBody, commentPlace, decisionBadge, durationText, filterCounts, inFilter, listBody, mergeBadge, mergeableBadge, mergeCards,
   notReadyToMerge, readDetail, readNotices, reviewStateKey, stateLabelKey, statisticsText, worstCheckState,
 } from "./pullRequests";
 
@@ -131,8 +131,21 @@ describe("the detail", () => {
     ["a blocking policy", pr(), [blocking({ name: "Linear history" })], true],
     ["a satisfied blocking policy", pr(), [blocking({ satisfied: true })], false],
     ["mergeable", pr(), [blocking({ effect: "warning" })], false],
+    ["a failing check", pr({ checks: checks("failure", "success") as never }), [], true],
+    ["changes requested", pr({ reviewers: [{ person: { name: "ann", email: "" }, state: "changes-requested" }] }), [], true],
   ])("not ready to merge: %s", (_name, request, policies, notReady) => {
     expect(notReadyToMerge(request, policies)).toBe(notReady);
+  });
+
+  // The row says "Ready to merge" only when the detail would: the provider's "mergeable" with a
+  // red check and an unmet blocking policy is not ready.
+  it.each<[string, Partial<PullRequest>, Policy[] | null, string]>([
+    ["mergeable and nothing holding it", { mergeable: "mergeable" }, [], "review.mergeable"],
+    ["a red check and a blocking policy", { mergeable: "mergeable", checks: checks("failure") as never }, [blocking()], "review.notReadyToMerge"],
+    ["policies not read", { mergeable: "mergeable" }, null, "common.unknown"],
+    ["the provider's conflict", { mergeable: "conflicting" }, [], "review.conflicting"],
+  ])("the row's merge badge: %s", (_name, fields, policies, key) => {
+    expect(mergeBadge(pr(fields), policies).key).toBe(key);
   });
 
   const comment = (over: Partial<PrComment>): PrComment => ({ id: "c", author: { name: "ann", email: "" }, createdAt: "2027-01-01T00:00:00Z", body: "", ...over });

@@ -175,8 +175,20 @@ export function mergeCards(pr: PullRequest, policies: readonly Policy[]): MergeC
   return cards;
 }
 
+// Not ready to merge whenever a condition of the detail's cards holds (a blocking policy, a
+// conflict, changes requested, a failing check), or the provider blocks it.
 export const notReadyToMerge = (pr: PullRequest, policies: readonly Policy[]) =>
-  pr.mergeable === "blocked" || pr.mergeable === "conflicting" || blockingPolicies(policies).length > 0;
+  pr.mergeable === "blocked" || mergeCards(pr, policies).length > 0;
+
+// The row's merge badge says what the detail says: "Ready to merge" only when the provider
+// calls it mergeable and none of the detail's conditions holds; without the policies read
+// (or when they could not be), whether one blocks it is not known.
+export function mergeBadge(pr: PullRequest, policies: readonly Policy[] | null): BadgeEntry {
+  const provider = mergeableBadge(pr.mergeable);
+  if (pr.mergeable !== "mergeable") return provider;
+  if (policies === null) return { tone: "neutral", key: "common.unknown" };
+  return notReadyToMerge(pr, policies) ? { tone: "warning", key: "review.notReadyToMerge" } : provider;
+}
 
 // A comment's place in a file: "{path}:{line}", or the path alone.
 export const commentPlace = (comment: Pick<PrComment, "path" | "line">) =>

@@ -32,7 +32,7 @@ import { useSourceReads } from "./sourceReads";
 import { useShareCreation } from "./useShareCreation";
 import { useShareManifestMeasure } from "./useShareManifestMeasure";
 import { useShareSourceProof } from "./useShareSourceProof";
-import { consentFor, footerStatus, shareStepButton, WIZARD_STEPS, type Consent, type WizardStep } from "./wizardFooter";
+import { consentFor, footerStatus, shareStepButton, submitFailure, WIZARD_STEPS, type Consent, type WizardStep } from "./wizardFooter";
 import { WizardRecipients, type RecipientInput } from "./WizardRecipients";
 import { WizardSource } from "./WizardSource";
 import {
@@ -124,7 +124,7 @@ export function ShareWizard({ accountId, orgId, repositoryId }: ShareWizardProps
   const refusal = scopeRefusal({
     repositoryOpen: !!repository, readError, linksLoaded: !!links, linkCount: links?.length ?? 0, connectionsRead,
     connectionKnown: !!connection, name, slug, branch,
-    reviewed, ruleCount: rules.rules.length,
+    branchesListed: candidates.length > 0, reviewed, ruleCount: rules.rules.length,
   });
   const rechecking = !proof.snapshot && !!proof.recheckingSnapshot;
   const blockers = shareStepBlockers(measurement.contentBlockers, {
@@ -195,6 +195,7 @@ export function ShareWizard({ accountId, orgId, repositoryId }: ShareWizardProps
             );
           })}
         </ol>
+        {submitFailure(creation.submit) && <Callout tone="danger" className="vnt-share-wizard-pending">{submitFailure(creation.submit)}</Callout>}
         {creation.stored && (
           <Callout tone="warning" className="vnt-share-wizard-pending">
             <span>{t("share.wizard.pendingSubmission", { name: creation.stored.name })}</span>{" "}

@@ -104,6 +104,8 @@ export interface ScopeStepInput {
   name: string;
   slug: string;
   branch: string | null;
+  // Whether the linked remote has any branch here to choose: none before it was ever fetched.
+  branchesListed: boolean;
   reviewed: boolean;
   ruleCount: number;
 }
@@ -124,7 +126,7 @@ function scopeRefusalKey(input: ScopeStepInput): string | null {
   if (input.linkCount === 1 && input.connectionsRead && !input.connectionKnown) return "share.wizard.refusalNoConnection";
   if (input.name.trim() === "") return "share.wizard.refusalNoName";
   if (!ADDRESS_PATTERN.test(input.slug)) return "share.wizard.refusalSlug";
-  if (!input.branch) return "share.wizard.refusalNoBranch";
+  if (!input.branch) return input.branchesListed ? "share.wizard.refusalNoBranch" : "share.wizard.refusalNoFetchedBranches";
   if (!input.reviewed) return "share.wizard.refusalNoReview";
   if (input.ruleCount === 0) return "share.wizard.refusalEmptyScope";
   return null;

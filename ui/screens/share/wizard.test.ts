@@ -15,7 +15,7 @@ import { sourceReadError } from "./sourceReads";
 import { addRecipient, shareModeOf, type WizardRecipient } from "./recipients";
 import { createShareOperationTracker } from "./tracker";
 import { wizardRequest } from "./ShareWizardHost";
-import { consentFor, footerStatus, refusalText, shareStepButton, type FooterInput } from "./wizardFooter";
+import { consentFor, footerStatus, refusalText, shareStepButton, submitFailure, type FooterInput } from "./wizardFooter";
 import { ADDRESS_PATTERN, effectiveBranch, effectiveName, effectiveSlug, readShareDraft, slugFor } from "./wizardDraft";
 
 const validDraft = {
@@ -97,7 +97,8 @@ describe("the effective name, address and branch", () => {
 });
 
 const scope = (more: Partial<ScopeStepInput> = {}): ScopeStepInput => ({ repositoryOpen: true, readError: null, linksLoaded: true,
-  linkCount: 1, connectionsRead: true, connectionKnown: true, name: "Docs", slug: "docs", branch: "main", reviewed: true, ruleCount: 1, ...more });
+  linkCount: 1, connectionsRead: true, connectionKnown: true, name: "Docs", slug: "docs", branch: "main", branchesListed: true, reviewed: true,
+  ruleCount: 1, ...more });
 
 describe("the first step's refusals", () => {
   it.each<[string, Partial<ScopeStepInput>, string | null]>([
@@ -114,6 +115,9 @@ describe("the first step's refusals", () => {
     ["a blank name", { name: "  " }, "Give this share a name."],
     ["an invalid address", { slug: "A" }, "Fix the address before continuing."],
     ["no branch", { branch: null }, "Choose the branch to share from."],
+    // Never fetched, the remote has no branch to choose: the chooser is empty, and this says why.
+    ["no fetched branch", { branch: null, branchesListed: false },
+      "The linked remote has not been fetched here, so it has no branch to choose yet. Fetch it, then choose the branch to share from."],
     ["no review", { reviewed: false }, "Review the branch before choosing what to share."],
     ["nothing selected", { ruleCount: 0 }, "Select at least one file or folder."],
   ])("%s", (_name, more, expected) => {
@@ -184,7 +188,8 @@ describe("the footer", () => {
     ["no consent", { consented: false }, "Server-side use of this source has to be agreed to before a share can be created."],
     ["blockers", { blocked: true, pendingEmail: "x@example.com" }, "This cannot be created yet"],
     ["preparing", { prepared: { text: "t", state: "preparing" } }, "Checking this exact request with the service…"],
-    ["an unknown outcome first", { submit: { kind: "unknown", message: "Lost." }, prepared: { text: "t", state: "preparing" } }, "Lost."],
+    // The failure is shown whole above the steps: the status line beside "Back" says nothing.
+    ["an unknown outcome first", { submit: { kind: "unknown", message: "Lost." }, prepared: { text: "t", state: "preparing" } }, null],
     ["reconciling", { submit: { kind: "reconciling" } }, "The service did not answer whether the share was created. Recovering the original request…"],
     ["no review on the second step", { anyReview: false, authorityFailure: "No authority." }, "No authority."],
     ["the first step's refusal", { step: "scope", refusal: { key: "share.wizard.refusalNoName" } }, "Give this share a name."],
@@ -193,10 +198,15 @@ describe("the footer", () => {
     expect(footerStatus(footer(more), translate)).toBe(expected);
   });
 
-  it("offers Check again while the outcome is unknown, disabled while the request is stored", () => {
+  // One "Check again": while the request is stored its notice offers it, and the footer none.
+  it("offers Check again while the outcome is unknown, from the stored request's notice alone", () => {
     const ready = { text: "t", state: "ready" as const, preview: {} as ShareMutationPreview };
     expect(shareStepButton({ blocked: false, prepared: ready, submit: { kind: "unknown", message: "m" }, stored: true, rechecking: false }))
-      .toEqual({ kind: "create", labelKey: "share.wizard.retryCreate", enabled: false, busy: false });
+      .toEqual({ kind: "none" });
+    expect(shareStepButton({ blocked: false, prepared: ready, submit: { kind: "unknown", message: "m" }, stored: false, rechecking: false }))
+      .toEqual({ kind: "create", labelKey: "share.wizard.retryCreate", enabled: true, busy: false });
+    expect(submitFailure({ kind: "unknown", message: "Lost." })).toBe("Lost.");
+    expect(submitFailure({ kind: "idle" })).toBeNull();
     expect(shareStepButton({ blocked: false, prepared: { text: "t", state: "failed", message: "m" }, submit: { kind: "idle" }, stored: false, rechecking: false }))
       .toEqual({ kind: "retry", labelKey: "share.wizard.retryChecks", enabled: true, busy: false });
     expect(shareStepButton({ blocked: true, prepared: ready, submit: { kind: "idle" }, stored: false, rechecking: false })).toEqual({ kind: "none" });
@@ -351,6 +361,8 @@ describe("the creation protocol", () => {
     expect(flow.store.getState().submit.kind).toBe("unknown");
     expect(submissions.getState().requests[key]).toBeDefined();
     expect(isUnknownOutcome("invalid args `request` for command `share_create`: x")).toBe(false);
+    expect(isUnknownOutcome({ code: "VNT-OPERATION-0002", summary: "The request was invalid.",
+      whatHappened: "invalid args `request` for command `share_create`: x" })).toBe(false);
   });
 
   it("a definitive refusal of the resend settles the submission and shows the error", async () => {

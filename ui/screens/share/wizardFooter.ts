@@ -28,9 +28,14 @@ export interface FooterInput {
   consented: boolean;
 }
 
+// A failed or unknown creation's message: shown whole above the steps, never squeezed into the
+// footer's status line beside "Back".
+export const submitFailure = (submit: SubmitState): string | null =>
+  submit.kind === "failed" || submit.kind === "unknown" ? submit.message : null;
+
 export function footerStatus(input: FooterInput, t: Translate): string | null {
   const { step, submit, prepared } = input;
-  if (submit.kind === "failed" || submit.kind === "unknown") return submit.message;
+  if (submitFailure(submit) !== null) return null;
   if (submit.kind === "reconciling") return t("share.wizard.outcomeChecking");
   if (step === "share" && !input.anyReview) return input.authorityFailure ?? input.sourceFailure ?? t("share.wizard.recheckingSource");
   if (step === "share" && input.rechecking) return t("share.wizard.recheckingSource");
@@ -58,8 +63,11 @@ export function shareStepButton(input: { blocked: boolean; prepared: Prepared | 
   if (input.blocked) return { kind: "none" };
   const running = submit.kind === "submitting" || submit.kind === "reconciling";
   if (prepared?.state === "ready") {
+    // A stored submission is asked about from its own notice ("Check again" there): a second,
+    // disabled "Check again" would only contradict it.
+    if (input.stored) return { kind: "none" };
     const unknown = submit.kind === "unknown";
-    return { kind: "create", labelKey: unknown ? "share.wizard.retryCreate" : "share.wizard.create", enabled: !running && !input.stored, busy: running };
+    return { kind: "create", labelKey: unknown ? "share.wizard.retryCreate" : "share.wizard.create", enabled: !running, busy: running };
   }
   const failed = prepared?.state === "failed";
   return { kind: failed ? "retry" : "create", labelKey: failed ? "share.wizard.retryChecks" : "share.wizard.create", enabled: failed && !running,

@@ -15,7 +15,7 @@ import { useText } from "../../kit/TextLookup";
 import { finishPublishedAmend, sendCommit, type CommitDeps } from "./commitFlow";
 import {
   canCommit, commitBasis, commitButtonLabel, headCommitOf, inputsDisabled, messagePrefix, PREFIX_TYPES, publishedAmendParameters,
-  SUBJECT_GOAL, tipPublished, togglePrefix, type CommitAnswer,
+  SUBJECT_GOAL, successStands, tipPublished, togglePrefix, type CommitAnswer,
 } from "./composerModel";
 
 const NO_COMMITS: never[] = [];
@@ -147,7 +147,7 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
         disabled={!ready && !safeMode} disabledReason={safeMode ? t("work.surface.safeMode.disabled") : undefined} onClick={send}>
         {commitButtonLabel(draft.amend, staged, t)}
       </Button>
-      <Outcome state={state} onActivity={openActivity}
+      <Outcome state={state} status={status} onActivity={openActivity}
         onAcknowledge={() => commitDraftStore.getState().acknowledgeNeedsReview(repositoryId)}
         onUnlock={() => commitDraftStore.getState().resolveMissingRecovery(repositoryId)} />
       <details className="vnt-composer-options" open={optionsOpen} onToggle={(event) => setOptionsOpen(event.currentTarget.open)}>
@@ -171,12 +171,14 @@ export function CommitComposer({ repositoryId, status, safeMode }: { repositoryI
   );
 }
 
-function Outcome({ state, onActivity, onAcknowledge, onUnlock }: {
-  state: NonNullable<ReturnType<typeof commitDraftStore.getState>["byRepo"][string]>; onActivity(): void; onAcknowledge(): void; onUnlock(): void;
+function Outcome({ state, status, onActivity, onAcknowledge, onUnlock }: {
+  state: NonNullable<ReturnType<typeof commitDraftStore.getState>["byRepo"][string]>; status: RepositoryStatus | undefined;
+  onActivity(): void; onAcknowledge(): void; onUnlock(): void;
 }) {
   const t = useText();
   const { success, error, needsReview } = state;
   if (success) {
+    if (!successStands(success, status)) return null;
     return (
       <p className="vnt-composer-success" role="status">
         {t("work.surface.composer.commitSuccess", { oid: success.oid, branch: success.branch })}. {t("work.surface.composer.commitActivityNote")}

@@ -143,7 +143,7 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
           {inProgress.step && (
             <progress max={inProgress.step.total} value={inProgress.step.current} aria-label={`${inProgress.step.current}/${inProgress.step.total}`} />
           )}
-          {keptTip?.kind === "kept" && <p className="vnt-muted">{t("work.surface.conflict.checkpointPreserved")}</p>}
+          {keptTip?.kind === "kept" && <p className="vnt-muted">{t("work.surface.conflict.checkpointPreserved", { id: keptTip.checkpointId })}</p>}
           {keptTip?.kind === "unknown" && <p className="vnt-muted" role="status">{t("work.surface.conflict.checkpointUnknown", { reason: keptTip.reason })}</p>}
         </div>
       )}

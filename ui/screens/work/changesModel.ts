@@ -31,7 +31,9 @@ export function panelGroups(status: RepositoryStatus | undefined): PanelGroups {
   return groups;
 }
 
-export const changedFileCount = (groups: PanelGroups) => groups.changes.length + groups.staged.length;
+// A file partly staged has a row in both groups and counts once.
+export const changedFileCount = (groups: PanelGroups) =>
+  new Set([...groups.changes, ...groups.staged].map((file) => file.entry.id ?? file.entry.path)).size;
 
 // The file kind of a row: conflicted and untracked come from the list the entry is in.
 export function fileKindOf(file: PanelFile): FileKind {

@@ -225,3 +225,11 @@ export function publishedAmendOutcome(operation: OperationRecord, refreshed: Omi
 
 // The branch a success names: the current short branch name, else the head's label.
 export const successBranch = (status: RepositoryStatus | undefined) => currentBranch(status?.head) ?? "HEAD";
+
+// "Committed {oid} on {branch}" is true while that commit is still the branch's tip: a newer
+// commit, another branch or a reset ends it. A status not read yet leaves it standing.
+export function successStands(success: { oid: string; branch: string }, status: RepositoryStatus | undefined): boolean {
+  if (!status) return true;
+  const head = status.headOid ?? status.head.oid ?? "";
+  return head !== "" && head.startsWith(success.oid) && successBranch(status) === success.branch;
+}

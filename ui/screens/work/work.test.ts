@@ -3,12 +3,12 @@ import type { CommitNode, DiffHunk, FileDiff, OperationRecord, RepositoryStatus,
 import type { CommitBasis, CommitState } from "../../stores/commitDraft";
 import { translate as t } from "../../text";
 import {
-  clickSelection, discardFileRequest, EMPTY_SELECTION, groupAction, indexLocked, kindCounts, kindCountsText, kindGlyph, panelGroups,
+  changedFileCount, clickSelection, discardFileRequest, EMPTY_SELECTION, groupAction, indexLocked, kindCounts, kindCountsText, kindGlyph, panelGroups,
   pruneSelection, rowTargets, selectedActionable, selectionKey, workspaceKey, workspaceOf, type Selection,
 } from "./changesModel";
 import { sendCommit, type CommitDeps } from "./commitFlow";
 import {
-  canCommit, commitBasis, commitButtonLabel, commitOutcome, commitRequest, isRefusalCode, publishedAmendParameters, togglePrefix,
+  canCommit, commitBasis, commitButtonLabel, commitOutcome, commitRequest, isRefusalCode, publishedAmendParameters, successStands, togglePrefix,
   type CommitAnswer,
 } from "./composerModel";
 import {
@@ -388,4 +388,22 @@ describe("conflict resolver", () => {
     expect(controls.map((c) => [c.label, c.enabled, c.type])).toEqual([
       ["Continue merge", false, "operation-continue"], ["Abort merge", true, "operation-abort"]]);
   });
+});
+
+describe("counting changed files", () => {
+  it("counts a file partly staged once", () => {
+    const partly = status({ staged: [entry("a.txt", "modified", { staged: true })], unstaged: [entry("a.txt"), entry("b.txt")],
+      untracked: [entry("c.txt", "untracked")] });
+    expect(changedFileCount(panelGroups(partly))).toBe(3);
+  });
+});
+
+describe("the commit's success line", () => {
+  // "Committed 41e7347 on main" stands while that commit is main's tip, not after newer ones.
+  it.each<[string, RepositoryStatus | undefined, boolean]>([
+    ["the commit is the tip", status({ headOid: "41e7347aa" }), true],
+    ["a newer commit", status({ headOid: "9999999aa" }), false],
+    ["another branch", status({ head: { kind: "branch", ref: "refs/heads/topic" }, headOid: "41e7347aa" }), false],
+    ["not read yet", undefined, true],
+  ])("%s", (_name, now, stands) => expect(successStands({ oid: "41e7347", branch: "main" }, now)).toBe(stands));
 });

@@ -4,6 +4,7 @@
 import type { AttentionItem, AttentionSeverity } from "../../bridge/records";
 import { describeError } from "../../bridge/errors";
 import { known, type Concern, type SliceContext } from "./context";
+import { changedPathCount } from "./status";
 import type { AppDataActions, AppDataFields, DataClient, ReadSlot } from "./types";
 
 const TWO_DAYS_MS = 172_800_000;
@@ -42,13 +43,13 @@ export function attentionFeed(input: FeedInput, now: Date): AttentionItem[] {
       const step = inProgress.step ? `: step ${inProgress.step.current} of ${inProgress.step.total}` : "";
       const n = inProgress.conflictedPaths?.length ?? 0;
       const kept = input.keptTipByRepo[id];
-      const sentence = kept?.kind === "kept" ? " The original tip is preserved in a checkpoint."
+      const sentence = kept?.kind === "kept" ? ` The original tip is preserved in checkpoint ${kept.checkpointId}.`
         : kept?.kind === "unknown" ? ` Whether a checkpoint keeps the original tip could not be checked: ${kept.reason}` : "";
       items.push({ id: `at-inprogress-${id}`, kind: inProgress.kind === "merge" || inProgress.kind === "rebase" ? "conflict" : "interrupted-operation",
         repositoryId: id, title: `${name}: ${inProgress.kind} in progress${step}`,
         description: `${n} conflicted files.${sentence}`, severity: "urgent", actionLabel: "Resolve conflicts", createdAt });
     } else if (status) {
-      const n = status.staged.length + status.unstaged.length + status.untracked.length + status.conflicted.length;
+      const n = changedPathCount(status);
       if (n > 0) {
         items.push({ id: `at-dirty-${id}`, kind: "uncommitted-work", repositoryId: id,
           title: `${n} uncommitted ${n === 1 ? "change" : "changes"} in ${name}`,

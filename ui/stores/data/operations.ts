@@ -9,6 +9,7 @@ import {
 } from "../backgroundFetch";
 import { currentBranch, remoteChoice } from "../remoteChoice";
 import { answered, failed, type Concern, type SliceContext } from "./context";
+import type { OperationRecord } from "../../bridge/records";
 import type { AppDataActions, DataClient, KeptTip } from "./types";
 
 // Operation types that stop with work in progress after taking a checkpoint of the original tip.
@@ -16,6 +17,17 @@ const CHECKPOINTED_STOPPING_TYPES = new Set(["merge", "pull", "rebase", "interac
 
 export type OperationActions = Pick<AppDataActions,
   "backgroundFetch" | "resetBackgroundFetchBackoff" | "loadCapsules" | "loadKeptTip" | "undoLastOperation">;
+
+// The one operation of a repository an undo restores, for the toolbar and the Activity centre
+// alike: the newest the person started, newest first in `records` (operations the interface
+// starts by itself, the background fetch, are passed over). When that one cannot be undone (it
+// failed, was rolled back, or took no checkpoint), none: nothing older is restored over the
+// newer work.
+export function undoTarget(records: readonly OperationRecord[], repositoryId: string): OperationRecord | null {
+  const newest = records.find((op) => op.repositoryId === repositoryId && !IMPLICIT_INTENTS.has(op.intent));
+  if (!newest || !newest.rollbackPlan?.available || !newest.rollbackPlan.checkpointId) return null;
+  return newest.status === "succeeded" || newest.status === "partially-succeeded" ? newest : null;
+}
 
 export function operationsConcern(ctx: SliceContext, after: {
   fetched(client: DataClient, id: string): Promise<unknown>;
@@ -82,8 +94,8 @@ export function operationsConcern(ctx: SliceContext, after: {
       let kept: KeptTip;
       try {
         const newest = (await client.listOperations(id, { limit: 1 }))[0];
-        kept = newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) && !!newest.rollbackPlan?.checkpointId
-          ? { kind: "kept" } : { kind: "none" };
+        const checkpointId = newest && CHECKPOINTED_STOPPING_TYPES.has(newest.type) ? newest.rollbackPlan?.checkpointId : undefined;
+        kept = checkpointId ? { kind: "kept", checkpointId } : { kind: "none" };
       } catch (error) {
         kept = { kind: "unknown", reason: describeError(error).display };
       }
@@ -92,14 +104,10 @@ export function operationsConcern(ctx: SliceContext, after: {
       return kept;
     },
 
-    // The newest operation the person started is the one undone; operations the interface
-    // starts by itself (the background fetch) are passed over. When that operation cannot be
-    // undone (it failed, or took no checkpoint) nothing older is restored over the newer work.
     undoLastOperation: async (client, id) => {
-      const operations = await client.listOperations(id);
-      const newest = operations.find((op) => !IMPLICIT_INTENTS.has(op.intent));
-      const checkpointId = newest?.rollbackPlan?.available ? newest.rollbackPlan.checkpointId : undefined;
-      if (!newest || !checkpointId || (newest.status !== "succeeded" && newest.status !== "partially-succeeded")) return null;
+      const target = undoTarget(await client.listOperations(id), id);
+      const checkpointId = target?.rollbackPlan?.checkpointId;
+      if (!target || !checkpointId) return null;
       return afterBackgroundFetch(id, () => client.restore({ repositoryId: id, checkpointId, domains: ["complete"] }));
     },
   };

@@ -5,6 +5,16 @@ import type { LfsStatus, Reference, ReflogEntry, RepositoryStatus } from "../../
 import { answered, bump, failed, sameData, writeAnswer, writeFailure, type Concern, type SliceContext, type SlotPair } from "./context";
 import type { AppDataActions, DataClient, ReadSlot } from "./types";
 
+// How many files have changes: a file partly staged is in the staged and the unstaged list and
+// counts once (the entries of one path share their id). Every count of changed files reads it.
+export function changedPathCount(status: Pick<RepositoryStatus, "staged" | "unstaged" | "untracked" | "conflicted"> | undefined): number {
+  if (!status) return 0;
+  const ids = new Set<string>();
+  for (const list of [status.staged, status.unstaged, status.untracked, status.conflicted])
+    for (const entry of list) ids.add(entry.id ?? entry.path);
+  return ids.size;
+}
+
 type CachedKind = "refs" | "reflog" | "lfs";
 interface Pending<T> { promise: Promise<T>; forced: boolean }
 

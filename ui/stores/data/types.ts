@@ -28,7 +28,7 @@ export interface ReadSlot<T> {
 
 // Whether the newest operation of ours kept the original tip in a checkpoint; unknown when
 // the journal could not be read.
-export type KeptTip = { kind: "kept" } | { kind: "none" } | { kind: "unknown"; reason: string };
+export type KeptTip = { kind: "kept"; checkpointId: string } | { kind: "none" } | { kind: "unknown"; reason: string };
 
 export interface HistorySnapshotState {
   status: "loading" | "ready" | "error";

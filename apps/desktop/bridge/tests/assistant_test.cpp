@@ -371,13 +371,13 @@ TEST_F(AssistantBridgeTest, BadArgumentsAreAnsweredBeforeAnythingReachesTheCore)
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
     ASSERT_FALSE(answer.ok) << c.command << " " << c.arguments;
-    ASSERT_TRUE(answer.value.is_string()) << c.command << " " << c.arguments << ": " << answer.body;
-    EXPECT_THAT(answer.value.as_string(),
+    ASSERT_FALSE(refused_argument_text(answer).empty()) << c.command << " " << c.arguments << ": " << answer.body;
+    EXPECT_THAT(refused_argument_text(answer),
                 StartsWith("invalid args `" + c.key + "` for command `" + c.command + "`: "))
         << c.arguments;
   }
   IpcAnswer missing = bridge_.call("intent_resolve", R"({"text":"undo"})");
-  EXPECT_EQ(missing.value.as_string(),
+  EXPECT_EQ(refused_argument_text(missing),
             "invalid args `repoId` for command `intent_resolve`: command intent_resolve missing "
             "required key repoId");
   // The risk of a group is read as a variant's name or as a one-entry object naming it.

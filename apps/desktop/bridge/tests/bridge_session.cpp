@@ -254,4 +254,12 @@ std::vector<LoggedEvent> BridgeSession::events(std::size_t since) {
   return out;
 }
 
+std::string refused_argument_text(const IpcAnswer& answer) {
+  if (answer.ok || !answer.value.is_object()) return "";
+  const json::Value* code = answer.value.find("code");
+  const json::Value* what = answer.value.find("whatHappened");
+  if (!code || !code->is_string() || code->as_string() != "VNT-OPERATION-0002") return "";
+  return what && what->is_string() ? what->as_string() : "";
+}
+
 }  // namespace vnt::bridge::testing

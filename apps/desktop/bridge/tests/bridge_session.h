@@ -99,6 +99,10 @@ class BridgeSession {
 // A reply body {"ok":…,"value"|"error":…} taken apart.
 IpcAnswer answer_of(std::string body);
 
+// The reader's text of a refused argument, the what-happened of its rejected-input envelope
+// (VNT-OPERATION-0002), which names the command and the argument; empty for any other answer.
+std::string refused_argument_text(const IpcAnswer& answer);
+
 // The bridge program built beside this test.
 std::filesystem::path bridge_program();
 // A script of the source tree's scripts/ folder.

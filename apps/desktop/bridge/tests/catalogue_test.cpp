@@ -52,8 +52,8 @@ TEST_F(CatalogueBridgeTest, AddsListsAndRemovesEntriesAndAnswersAsStoredWhenAFol
   IpcAnswer file = add(repo->root() / "a.txt");
   EXPECT_EQ(text_member(file.value, "code"), "VNT-REPO-DISCOVERY-0004") << file.body;
   IpcAnswer no_path = bridge_.call("catalogue_add", "{}");
-  ASSERT_TRUE(no_path.value.is_string()) << no_path.body;
-  EXPECT_EQ(no_path.value.as_string(),
+  ASSERT_FALSE(refused_argument_text(no_path).empty()) << no_path.body;
+  EXPECT_EQ(refused_argument_text(no_path),
             "invalid args `path` for command `catalogue_add`: command catalogue_add missing "
             "required key path");
 
@@ -89,8 +89,8 @@ TEST_F(CatalogueBridgeTest, OpensADeclaredSubmoduleAsAnEntryOfItsOwn) {
   const std::string parent_id = json::quote(text_member(added.value, "id"));
 
   IpcAnswer neither = bridge_.call("catalogue_open_submodule", "{}");
-  ASSERT_TRUE(neither.value.is_string()) << neither.body;
-  EXPECT_NE(neither.value.as_string().find("invalid args `parentRepoId`"), std::string::npos);
+  ASSERT_FALSE(refused_argument_text(neither).empty()) << neither.body;
+  EXPECT_NE(refused_argument_text(neither).find("invalid args `parentRepoId`"), std::string::npos);
 
   IpcAnswer escaping = bridge_.call("catalogue_open_submodule",
                                     R"({"parentRepoId":)" + parent_id + R"(,"path":"../libs"})");

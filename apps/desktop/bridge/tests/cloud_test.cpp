@@ -225,8 +225,8 @@ TEST(CloudBridge, TheWebPagesOfABuildWithoutWebHostsOpenNothing) {
   }
   IpcAnswer address = bridge.call("external_link_open", R"({"target":"https://x"})");
   ASSERT_FALSE(address.ok);
-  ASSERT_TRUE(address.value.is_string()) << address.body;
-  EXPECT_TRUE(address.value.as_string().starts_with(
+  ASSERT_FALSE(refused_argument_text(address).empty()) << address.body;
+  EXPECT_TRUE(refused_argument_text(address).starts_with(
       "invalid args `target` for command `external_link_open`: "))
       << address.body;
 

@@ -106,8 +106,8 @@ TEST_F(CommitBridgeTest, CommitsOnceForARequestIdAndRefusesItForAnotherPayload) 
 
   IpcAnswer unread = bridge_.call("repository_commit", R"({"repoId":"repo-1"})");
   ASSERT_FALSE(unread.ok);
-  ASSERT_TRUE(unread.value.is_string()) << unread.body;
-  EXPECT_EQ(unread.value.as_string().rfind("invalid args `request` for command `repository_commit`", 0), 0u)
+  ASSERT_FALSE(refused_argument_text(unread).empty()) << unread.body;
+  EXPECT_EQ(refused_argument_text(unread).rfind("invalid args `request` for command `repository_commit`", 0), 0u)
       << unread.body;
 }
 
@@ -231,7 +231,9 @@ TEST_F(CommitBridgeTest, PagesAHeldSnapshotUntilItIsDisposed) {
   IpcAnswer unread = bridge_.call("repository_history_snapshot_page",
                                   R"({"repoId":"repo-1","snapshotId":"x","offset":-1,"limit":2})");
   ASSERT_FALSE(unread.ok);
-  ASSERT_TRUE(unread.value.is_string()) << unread.body;
+  EXPECT_TRUE(refused_argument_text(unread).starts_with(
+      "invalid args `offset` for command `repository_history_snapshot_page`: "))
+      << unread.body;
 }
 
 }  // namespace

@@ -478,7 +478,7 @@ TEST_F(DoctorBridgeTest, AChangedImageIsReadAsMedia) {
 
   IpcAnswer missing = bridge_.call("diff_media", with_repo(R"(,"fileId":"art/logo.png")"));
   ASSERT_FALSE(missing.ok);
-  EXPECT_EQ(missing.value.as_string(), "invalid args `staged` for command `diff_media`: "
+  EXPECT_EQ(refused_argument_text(missing), "invalid args `staged` for command `diff_media`: "
                                        "command diff_media missing required key staged");
   IpcAnswer outside = bridge_.call("diff_media", with_repo(R"(,"fileId":"../x.png","staged":true)"));
   ASSERT_FALSE(outside.ok);
@@ -540,11 +540,11 @@ TEST(SupportBundleBridgeTest, ABundleFromScriptsIpcHoldsItsManifestsFilesWithSec
   // Without the flag, or with null, nothing is written.
   IpcAnswer missing = bridge.call("support_bundle_generate", "{}");
   ASSERT_FALSE(missing.ok);
-  EXPECT_EQ(missing.value.as_string(), "invalid args `redactPaths` for command `support_bundle_generate`: "
+  EXPECT_EQ(refused_argument_text(missing), "invalid args `redactPaths` for command `support_bundle_generate`: "
                                        "command support_bundle_generate missing required key redactPaths");
   IpcAnswer null = bridge.call("support_bundle_generate", R"({"redactPaths":null})");
   ASSERT_FALSE(null.ok);
-  EXPECT_THAT(null.value.as_string(),
+  EXPECT_THAT(refused_argument_text(null),
               ::testing::StartsWith("invalid args `redactPaths` for command `support_bundle_generate`: "));
   EXPECT_FALSE(fs::exists(bridge.database().parent_path() / "exports"));
   for (const bool redact : {false, true}) {

@@ -202,8 +202,8 @@ TEST_F(ExplainBridgeTest, ArgumentsAreReadBeforeTheCoreAndTheCoresRefusalsAreEnv
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
     ASSERT_FALSE(answer.ok) << c.arguments;
     if (c.answer.starts_with("key ")) {
-      ASSERT_TRUE(answer.value.is_string()) << answer.body;
-      EXPECT_TRUE(answer.value.as_string().starts_with("invalid args `" + c.answer.substr(4) +
+      ASSERT_FALSE(refused_argument_text(answer).empty()) << answer.body;
+      EXPECT_TRUE(refused_argument_text(answer).starts_with("invalid args `" + c.answer.substr(4) +
                                                        "` for command `" + c.command + "`: "))
           << c.arguments << " -> " << answer.body;
     } else {

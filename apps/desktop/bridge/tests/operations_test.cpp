@@ -146,8 +146,8 @@ TEST_F(OperationsBridgeTest, RefusalsAnswerTheErrorEnvelope) {
 
   IpcAnswer missing = bridge_.call("operation_plan", "{}");
   EXPECT_FALSE(missing.ok);
-  ASSERT_TRUE(missing.value.is_string()) << missing.body;
-  EXPECT_EQ(missing.value.as_string().rfind("invalid args `request` for command `operation_plan`", 0), 0u)
+  ASSERT_FALSE(refused_argument_text(missing).empty()) << missing.body;
+  EXPECT_EQ(refused_argument_text(missing).rfind("invalid args `request` for command `operation_plan`", 0), 0u)
       << missing.body;
 }
 

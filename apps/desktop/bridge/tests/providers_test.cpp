@@ -86,8 +86,8 @@ TEST_F(SignedOutBridgeTest, ARefusedArgumentReachesNothing) {
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
     ASSERT_FALSE(answer.ok) << c.command << " " << c.arguments;
-    ASSERT_TRUE(answer.value.is_string()) << answer.body;
-    EXPECT_TRUE(answer.value.as_string().starts_with("invalid args `" + c.key + "` for command `" +
+    ASSERT_FALSE(refused_argument_text(answer).empty()) << answer.body;
+    EXPECT_TRUE(refused_argument_text(answer).starts_with("invalid args `" + c.key + "` for command `" +
                                                      c.command + "`: "))
         << answer.body;
     EXPECT_EQ(answer.body.find("tok\""), std::string::npos) << answer.body;

@@ -127,8 +127,8 @@ TEST_F(ProvisioningBridgeTest, RefusedRequestsStartNoJob) {
   for (const Case& c : cases) {
     IpcAnswer answer = bridge_.call(c.command, c.arguments);
     EXPECT_FALSE(answer.ok) << c.name;
-    ASSERT_TRUE(answer.value.is_string()) << c.name << ": " << answer.body;
-    EXPECT_THAT(answer.value.as_string(), StartsWith(c.error)) << c.name;
+    ASSERT_FALSE(refused_argument_text(answer).empty()) << c.name << ": " << answer.body;
+    EXPECT_THAT(refused_argument_text(answer), StartsWith(c.error)) << c.name;
   }
   for (const LoggedEvent& event : bridge_.events())
     EXPECT_NE(event.event, "provisioning-progress") << event.payload.dump();

@@ -98,8 +98,8 @@ TEST_F(RecoveryBridgeTest, RefusalsReachThePageAsEnvelopesOrArgumentTexts) {
 
   IpcAnswer capital = bridge_.call("capsule_create", with_repo(R"(,"type":"Standard","label":"x")"));
   ASSERT_FALSE(capital.ok);
-  ASSERT_TRUE(capital.value.is_string()) << capital.body;
-  EXPECT_THAT(capital.value.as_string(),
+  ASSERT_FALSE(refused_argument_text(capital).empty()) << capital.body;
+  EXPECT_THAT(refused_argument_text(capital),
               ::testing::StartsWith("invalid args `type` for command `capsule_create`: "
                                     "unknown variant `Standard`"));
 }

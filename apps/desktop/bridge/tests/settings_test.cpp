@@ -148,8 +148,8 @@ TEST_F(IdentityBridgeTest, TheAuthorIdentityIsWrittenTrimmedAndReadBack) {
 
   IpcAnswer unreadable = bridge_.call("git_author_identity_set",
                                       R"({"repoId":)" + id + R"(,"update":{"scope":"local"}})");
-  ASSERT_TRUE(unreadable.value.is_string()) << unreadable.body;
-  EXPECT_EQ(unreadable.value.as_string().rfind(
+  ASSERT_FALSE(refused_argument_text(unreadable).empty()) << unreadable.body;
+  EXPECT_EQ(refused_argument_text(unreadable).rfind(
                 "invalid args `update` for command `git_author_identity_set`: ", 0),
             0u);
 }

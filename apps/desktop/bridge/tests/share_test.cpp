@@ -67,9 +67,10 @@ TEST(ShareBridge, EverySharingCommandIsServedAndRefusesByHandAsTheFrameSays) {
 
   IpcAnswer missing = bridge.call_through_script("share_get", "{}");
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.body,
-            R"({"ok":false,"error":"invalid args `orgId` for command `share_get`: command share_get )"
-            R"(missing required key orgId"})");
+  EXPECT_EQ(refused_argument_text(missing),
+            "invalid args `orgId` for command `share_get`: command share_get missing required key "
+            "orgId")
+      << missing.body;
   IpcAnswer stop = bridge.call_through_script(
       "share_revoke",
       R"({"orgId":"   ","shareId":"s1","request":{"requestId":"r1","mutationPreviewId":"p1"}})");

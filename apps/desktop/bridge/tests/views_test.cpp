@@ -192,8 +192,8 @@ TEST_F(ViewsBridgeTest, FailuresAnswerTheEnvelopeOrTheArgumentText) {
 
   IpcAnswer no_offset = call("repository_log", id, R"(,"limit":0)");
   EXPECT_FALSE(no_offset.ok);
-  ASSERT_TRUE(no_offset.value.is_string()) << no_offset.body;
-  EXPECT_EQ(no_offset.value.as_string().rfind("invalid args `offset` for command `repository_log`", 0),
+  ASSERT_FALSE(refused_argument_text(no_offset).empty()) << no_offset.body;
+  EXPECT_EQ(refused_argument_text(no_offset).rfind("invalid args `offset` for command `repository_log`", 0),
             0u)
       << no_offset.body;
 

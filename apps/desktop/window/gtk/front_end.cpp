@@ -5,6 +5,8 @@
 #include <future>
 #include <iostream>
 
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/json/json.h"
 #include "vantorel/log/log.h"
@@ -42,7 +44,7 @@ class LoopEmitter final : public shell::EventEmitter {
 // The core's focus pass (restarting stopped watchers), in a build whose core has one.
 template <class Core>
 void run_focus_pass(Core& core) {
-  if constexpr (requires { core.restart_watchers_on_focus(); }) core.restart_watchers_on_focus();
+  if constexpr (requires { core.repositories().restart_watchers_on_focus(); }) core.repositories().restart_watchers_on_focus();
 }
 
 Monitor monitor_of(GdkMonitor* monitor) {
@@ -299,7 +301,7 @@ std::optional<std::uint32_t> FrontEnd::ui_scale_percent() {
   if (!shell_) return std::nullopt;
   auto core = shell_->state->core();
   if (!core) return std::nullopt;
-  auto scale = core->initial_ui_scale();
+  auto scale = core->settings().initial_ui_scale();
   if (!scale) return std::nullopt;
   return *scale;
 }

@@ -1,6 +1,8 @@
 // The commit composer's commands: groups proposed over the status, and accepted groups
 // committed one by one under the repository lease, which is taken right after resolving and
 // held to the end so that no other operation runs between the groups and their validations.
+#include "vantorel/app-core/assistant.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,13 +76,13 @@ Result<std::vector<semantic_composer::CommitGroupProposal>> proposal_now(const g
 
 }  // namespace
 
-Result<std::vector<semantic_composer::CommitGroupProposal>> AppCore::composer_propose(
+Result<std::vector<semantic_composer::CommitGroupProposal>> Assistant::composer_propose(
     std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return proposal_now(resolved.context);
 }
 
-Result<json::Value> AppCore::composer_apply(
+Result<json::Value> Assistant::composer_apply(
     std::string_view repository_id,
     const std::vector<semantic_composer::CommitGroupProposal>& groups) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));

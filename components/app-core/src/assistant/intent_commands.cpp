@@ -1,6 +1,8 @@
 // The intent commands: the built-in catalogue, and a typed request matched in the context of
 // a repository, with the branches the flight recorder saw deleted as hints and the core's
 // own intent preview as the planner.
+#include "vantorel/app-core/assistant.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +37,7 @@ std::vector<intent::RecentDeletion> deleted_reference_hints(
 
 }  // namespace
 
-std::vector<intent::IntentDefinition> AppCore::intent_list() const {
-  return intent::intent_catalogue();
-}
-
-Result<std::optional<intent::IntentResolution>> AppCore::intent_resolve(
+Result<std::optional<intent::IntentResolution>> Assistant::intent_resolve(
     std::string_view repository_id, std::string_view text) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // An unreadable history only means there are no hints.
@@ -48,7 +46,7 @@ Result<std::optional<intent::IntentResolution>> AppCore::intent_resolve(
       events ? deleted_reference_hints(*events) : std::vector<intent::RecentDeletion>{};
   const intent::IntentContext context =
       intent::IntentContext::gather(resolved.context, std::move(hints));
-  CoreIntentPlanner planner(*this, resolved.repository);
+  CoreIntentPlanner planner(core_, resolved.repository);
   return intent::resolve_intent(resolved.context, text, context, planner);
 }
 

@@ -15,7 +15,7 @@ class CoreIntentPlanner final : public intent::IntentPlanner {
   CoreIntentPlanner(const AppCore& core, Repository repository)
       : core_(core), repository_(std::move(repository)) {}
 
-  // AppCore::build_intent_preview for the repository in `context`; its error unchanged.
+  // Operations::build_intent_preview for the repository in `context`; its error unchanged.
   Result<OperationPreview> plan(const git::GitContext& context, OperationType type,
                                 const orchestrator::ParameterMap& parameters) override;
 

@@ -1,11 +1,15 @@
 // The capsule, checkpoint and flight-recorder commands of the core.
+#include "vantorel/app-core/recovery.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 namespace {
@@ -14,9 +18,9 @@ constexpr std::uint32_t kMaxFlightEvents = 500;
 
 }  // namespace
 
-Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repository_id,
-                                                          checkpoint::CapsuleType type,
-                                                          std::string_view label) const {
+Result<checkpoint::CapsuleRecord> Recovery::capsule_create(std::string_view repository_id,
+                                                           checkpoint::CapsuleType type,
+                                                           std::string_view label) const {
   VNT_TRY_VOID(check_free_text_length("a capsule label", label));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
@@ -41,15 +45,15 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_create(std::string_view repos
   return capsule;
 }
 
-Result<std::vector<checkpoint::CapsuleRecord>> AppCore::capsule_list(
+Result<std::vector<checkpoint::CapsuleRecord>> Recovery::capsule_list(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return orchestrator_->checkpoint_store().list_capsules(repository_id);
 }
 
-Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view repository_id,
-                                                              std::string_view capsule_id,
-                                                              bool pinned) const {
+Result<checkpoint::CapsuleRecord> Recovery::capsule_set_pinned(std::string_view repository_id,
+                                                               std::string_view capsule_id,
+                                                               bool pinned) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   auto set = checkpoints.set_pinned(repository_id, capsule_id, pinned);
@@ -62,18 +66,18 @@ Result<checkpoint::CapsuleRecord> AppCore::capsule_set_pinned(std::string_view r
   return std::move(*capsule);
 }
 
-Result<std::vector<checkpoint::CheckpointSummary>> AppCore::checkpoint_list(
+Result<std::vector<checkpoint::CheckpointSummary>> Recovery::checkpoint_list(
     std::string_view repository_id) const {
   return orchestrator_->checkpoint_store().list_checkpoints(repository_id);
 }
 
-Result<std::vector<flight::FlightEvent>> AppCore::flight_list(std::string_view repository_id,
-                                                              std::uint32_t limit) const {
+Result<std::vector<flight::FlightEvent>> Recovery::flight_list(std::string_view repository_id,
+                                                               std::uint32_t limit) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return flight_recorder_.list_events(repository_id, std::clamp(limit, 1u, kMaxFlightEvents));
 }
 
-Result<FlightRecorderState> AppCore::flight_recorder_state(std::string_view repository_id) const {
+Result<FlightRecorderState> Recovery::flight_recorder_state(std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   FlightRecorderState state;
   state.repository_id = std::string(repository_id);

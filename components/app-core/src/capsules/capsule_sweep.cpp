@@ -1,6 +1,8 @@
 // The start-up sweep that indexes again whole capsules found without a row, removes expired
 // capsules and reclaims capsule folders left without a row, and the notification that says
 // what it freed.
+#include "vantorel/app-core/recovery.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +14,7 @@
 
 #include "log_target.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/log/log.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
@@ -56,7 +59,7 @@ std::string capsule_size_text(std::uint64_t bytes) {
   return std::string(digits.data(), written.ptr) + " " + std::string(kUnits[unit]);
 }
 
-void AppCore::capsule_retention_sweep() const {
+void Recovery::capsule_retention_sweep() const {
   const checkpoint::CheckpointStore& checkpoints = orchestrator_->checkpoint_store();
   const std::optional<std::uint32_t> retention_days = orchestrator_->checkpoint_retention_days();
   // Capsules whose rows an older sign-out deleted are listed again first: the pruning below

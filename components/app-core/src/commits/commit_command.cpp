@@ -1,5 +1,7 @@
 // "repository_commit": the one change that plans and executes in a single call, checked
 // against the draft the user reviewed and made idempotent by its request id.
+#include "vantorel/app-core/operations.h"
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -129,7 +131,7 @@ VntError author_identity_unknown_error(std::string_view git_said) {
 
 }  // namespace
 
-Result<void> AppCore::commit_identity_check(const git::GitContext& context) {
+Result<void> Operations::commit_identity_check(const git::GitContext& context) {
   for (const char* ident : {"GIT_AUTHOR_IDENT", "GIT_COMMITTER_IDENT"}) {
     git::ConfigAccess access;
     access.word_failure = [ident](std::optional<std::int32_t> exit_code, std::string_view said) {
@@ -206,8 +208,8 @@ Result<CommitResult> commit_outcome_from_operation(const OperationRecord& operat
   return result;
 }
 
-Result<CommitResult> AppCore::commit_request_replay(const CommitRequest& request,
-                                                    const OperationRecord& operation) {
+Result<CommitResult> Operations::commit_request_replay(const CommitRequest& request,
+                                                       const OperationRecord& operation) {
   if (!same_payload(request, operation)) return invalid_request_error(kPayloadDiffers);
   if (!terminal(operation.status)) {
     // Still marked as running: whether the commit landed is not known.
@@ -223,8 +225,8 @@ Result<CommitResult> AppCore::commit_request_replay(const CommitRequest& request
   return commit_outcome_from_operation(operation);
 }
 
-Result<void> AppCore::commit_preconditions_check(const ResolvedRepository& resolved,
-                                                 const CommitRequest& request) {
+Result<void> Operations::commit_preconditions_check(const ResolvedRepository& resolved,
+                                                    const CommitRequest& request) {
   if (!git::is_full_object_id(request.expected_index_tree_oid))
     return invalid_request_error("expectedIndexTreeOid must be a full Git tree object id");
   if (request.expected_head_oid && !git::is_full_object_id(*request.expected_head_oid))
@@ -260,10 +262,10 @@ Result<void> AppCore::commit_preconditions_check(const ResolvedRepository& resol
   return {};
 }
 
-Result<CommitResult> AppCore::commit_execute(const orchestrator::RepositoryLease& lease,
-                                             const ResolvedRepository& resolved,
-                                             std::string_view repository_id,
-                                             const CommitRequest& request) const {
+Result<CommitResult> Operations::commit_execute(const orchestrator::RepositoryLease& lease,
+                                                const ResolvedRepository& resolved,
+                                                std::string_view repository_id,
+                                                const CommitRequest& request) const {
   const OperationType type = request.amend ? OperationType::Amend : OperationType::Commit;
   const std::string_view intent = request.amend ? "Amend the tip commit" : "Commit staged changes";
   auto executed = orchestrator_->plan_and_execute_leased(lease, resolved.context, repository_id,
@@ -285,8 +287,8 @@ Result<CommitResult> AppCore::commit_execute(const orchestrator::RepositoryLease
   return commit_request_replay(request, *reserved);
 }
 
-Result<CommitResult> AppCore::repository_commit(std::string_view repository_id,
-                                                const CommitRequest& sent) const {
+Result<CommitResult> Operations::repository_commit(std::string_view repository_id,
+                                                   const CommitRequest& sent) const {
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
   // The reviewed paths as Git's bytes from here on, so that each is compared exactly.
   CommitRequest request = sent;

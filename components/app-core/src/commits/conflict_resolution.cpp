@@ -1,11 +1,13 @@
 // "repository_resolve_conflict": settles one conflicted file under the repository's lease,
 // so it never races an operation on the same repository.
+#include "vantorel/app-core/operations.h"
+
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/git-engine/git-engine.h"
 
 namespace vnt::core {
 
-Result<git::ConflictResolutionResult> AppCore::repository_resolve_conflict(
+Result<git::ConflictResolutionResult> Operations::repository_resolve_conflict(
     std::string_view repository_id, const git::ConflictResolutionRequest& request) const {
   VNT_TRY(const orchestrator::RepositoryLease lease,
           orchestrator_->acquire_repository_lease(repository_id));

@@ -1,3 +1,5 @@
+#include "vantorel/app-core/identity.h"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -220,7 +222,7 @@ HttpsDiagnostics https_diagnostics(const std::vector<GitConfigEntry>& entries) {
 
 std::string AuthenticationDiagnostics::to_ipc_json() const { return json::to_json(*this); }
 
-Result<std::optional<std::string>> AppCore::remote_credential_helper(
+Result<std::optional<std::string>> Identity::remote_credential_helper(
     const git::GitContext& ctx, std::string_view remote) const {
   // The remote comes from Git's own listing, so its URL not being readable is a failure.
   const git::ConfigAccess access = query_access();
@@ -233,7 +235,7 @@ Result<std::optional<std::string>> AppCore::remote_credential_helper(
   return git::ops::config_get_urlmatch(ctx, "credential.helper", address, access);
 }
 
-Result<AuthenticationDiagnostics> AppCore::git_authentication_diagnostics(
+Result<AuthenticationDiagnostics> Identity::git_authentication_diagnostics(
     const std::optional<std::string>& repository_id) const {
   AuthenticationDiagnostics report;
   if (!repository_id) {

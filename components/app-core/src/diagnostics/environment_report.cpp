@@ -1,3 +1,5 @@
+#include "vantorel/app-core/identity.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -167,7 +169,7 @@ Expected<json::Value, json::ReadError> EnvironmentReport::serialize_for_bundle()
   return json::parse(to_ipc_json());
 }
 
-EnvironmentReport AppCore::environment_get() const {
+EnvironmentReport Identity::environment_get() const {
   EnvironmentProbes probes;
   probes.editors = editor_availability(options_.editor_installations);
   return environment_report(selected_git_runtime_, git_runtime_problem_, probes);

@@ -1,3 +1,5 @@
+#include "vantorel/app-core/doctor.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -35,22 +37,35 @@ std::optional<std::string> resolved_form(const std::string& folder) {
   return resolved.native();
 }
 
+// Whether the repository changed after the report was made: the flight recorder's newest event
+// (an operation, a restore, a capsule, an outside change) is later than the scan. A timeline
+// that cannot be read cannot vouch for the report.
+bool outdated_by_timeline(const flight::FlightRecorder& recorder, std::string_view repository_id,
+                          const repair_engine::HealthReport& report) {
+  auto newest = recorder.list_events(repository_id, 1);
+  if (!newest) return true;
+  return !newest->empty() && newest->front().timestamp > report.last_scan_at;
+}
+
 }  // namespace
 
-Result<repair_engine::HealthReport> AppCore::health_get(std::string_view repository_id) const {
+// The report follows the repository: one that a later change has outdated (a merge stopped
+// since, a capsule taken) is scanned again, quickly, so no mark reads an earlier state.
+Result<repair_engine::HealthReport> Doctor::health_get(std::string_view repository_id) const {
   VNT_TRY(auto stored, health_last(repository_id));
-  if (stored) return std::move(*stored);
+  if (stored && !outdated_by_timeline(flight_recorder_, repository_id, *stored))
+    return std::move(*stored);
   return doctor_scan(repository_id, false);
 }
 
-Result<std::optional<repair_engine::HealthReport>> AppCore::health_last(
+Result<std::optional<repair_engine::HealthReport>> Doctor::health_last(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return repair_store_.latest_report(repository_id);
 }
 
-Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view repository_id,
-                                                         bool deep) const {
+Result<repair_engine::HealthReport> Doctor::doctor_scan(std::string_view repository_id,
+                                                        bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // The scan reads the recorder's timeline: a change made outside a moment ago, which a live
   // watcher only reconciles once its quiet period ends, is recorded (and announced) first,
@@ -64,13 +79,13 @@ Result<repair_engine::HealthReport> AppCore::doctor_scan(std::string_view reposi
                             orchestrator_->checkpoint_store());
 }
 
-Result<std::vector<repair_engine::DoctorFinding>> AppCore::doctor_findings(
+Result<std::vector<repair_engine::DoctorFinding>> Doctor::doctor_findings(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return repair_store_.list_findings(repository_id);
 }
 
-Result<repair_engine::RepairRecipeView> AppCore::repair_recipe(
+Result<repair_engine::RepairRecipeView> Doctor::repair_recipe(
     const std::optional<std::string>& repository_id, std::string_view recipe_id) const {
   if (repository_id) {
     VNT_TRY(ResolvedRepository resolved, resolve_repository(*repository_id));
@@ -85,7 +100,7 @@ Result<repair_engine::RepairRecipeView> AppCore::repair_recipe(
   return repair_engine::recipe_view(*recipe, std::move(unevaluated));
 }
 
-Result<repair_engine::RepairRun> AppCore::repair_run(
+Result<repair_engine::RepairRun> Doctor::repair_run(
     std::string_view repository_id, std::string_view finding_group_id, std::string_view recipe_id,
     const std::optional<std::filesystem::path>& worktree_folder) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
@@ -101,20 +116,20 @@ Result<repair_engine::RepairRun> AppCore::repair_run(
   return run;
 }
 
-Result<std::vector<repair_engine::RepairRun>> AppCore::repair_runs_list(
+Result<std::vector<repair_engine::RepairRun>> Doctor::repair_runs_list(
     std::string_view repository_id) const {
   VNT_TRY_VOID(repository_workdir(repository_id));
   return repair_store_.repair_history(repository_id);
 }
 
-Result<std::vector<repair_engine::MaintenanceTask>> AppCore::maintenance_list(
+Result<std::vector<repair_engine::MaintenanceTask>> Doctor::maintenance_list(
     std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return repair_store_.maintenance_list(resolved.context);
 }
 
-Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
-                                                 std::string_view finding_id) const {
+Result<OperationRecord> Doctor::maintenance_run(std::string_view repository_id,
+                                                std::string_view finding_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // Held from here to the end, so no other operation slips in between the doctor's checks,
   // its capsule and the run.
@@ -130,9 +145,9 @@ Result<OperationRecord> AppCore::maintenance_run(std::string_view repository_id,
   return record;
 }
 
-Result<DoctorExport> AppCore::doctor_export(std::string_view repository_id, std::string_view kind,
-                                            bool redact_paths,
-                                            std::optional<std::string_view> folder) const {
+Result<DoctorExport> Doctor::doctor_export(std::string_view repository_id, std::string_view kind,
+                                           bool redact_paths,
+                                           std::optional<std::string_view> folder) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   if (folder) {
     const std::filesystem::path chosen{std::string(*folder)};
@@ -140,6 +155,10 @@ Result<DoctorExport> AppCore::doctor_export(std::string_view repository_id, std:
     if (!chosen.is_absolute() || !std::filesystem::is_directory(chosen, ec))
       return invalid_request_error("the export folder must be an existing folder given by its absolute path");
   }
+  // The report exported is the one the screens show: scanned again when a change outdated it.
+  VNT_TRY(auto stored, health_last(repository_id));
+  if (stored && outdated_by_timeline(flight_recorder_, repository_id, *stored))
+    VNT_TRY_VOID(doctor_scan(repository_id, false));
   VNT_TRY(std::optional<KnownPaths> redaction, export_redaction_set(redact_paths));
   repair_engine::DoctorExportRequest request;
   request.folder = folder ? std::filesystem::path(std::string(*folder))
@@ -155,7 +174,7 @@ Result<DoctorExport> AppCore::doctor_export(std::string_view repository_id, std:
   return DoctorExport{text::lossy_utf8(written.path.native()), std::move(written.preview)};
 }
 
-Result<std::optional<KnownPaths>> AppCore::export_redaction_set(bool redact) const {
+Result<std::optional<KnownPaths>> Doctor::export_redaction_set(bool redact) const {
   if (!redact) return std::optional<KnownPaths>();
   VNT_TRY(std::vector<Repository> catalogued, discovery::catalogue::list_repositories(store_));
   KnownPaths known;

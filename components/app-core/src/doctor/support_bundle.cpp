@@ -1,8 +1,11 @@
+#include "vantorel/app-core/doctor.h"
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/identity.h"
 #include "vantorel/base/text.h"
 #include "vantorel/base/version.h"
 #include "vantorel/log/log.h"
@@ -31,7 +34,7 @@ json::Value unread_report_entry(const std::string& repository_id, const VntError
 
 }  // namespace
 
-Result<SupportBundle> AppCore::support_bundle_generate(bool redact_paths) const {
+Result<SupportBundle> Doctor::support_bundle_generate(bool redact_paths) const {
   const fs::path data_folder = app_db_path_.has_parent_path() ? app_db_path_.parent_path() : fs::path(".");
   VNT_TRY(std::optional<KnownPaths> redaction, export_redaction_set(redact_paths));
   VNT_TRY(std::vector<Repository> catalogued, discovery::catalogue::list_repositories(store_));
@@ -63,7 +66,7 @@ Result<SupportBundle> AppCore::support_bundle_generate(bool redact_paths) const 
       log_files = opened->newest_files(kBundledLogFiles);
   }
 
-  auto environment = environment_get().serialize_for_bundle();
+  auto environment = core_.identity().environment_get().serialize_for_bundle();
   if (!environment) return store_error("cannot serialize environment: " + environment.error().message);
 
   telemetry::SupportBundleRequest request;

@@ -1,3 +1,5 @@
+#include "vantorel/app-core/open_in.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -116,7 +118,7 @@ bool show_item_over_dbus(const fs::path& item) {
 
 }  // namespace
 
-Result<void> AppCore::open_in_editor(std::string_view path) const {
+Result<void> OpenIn::open_in_editor(std::string_view path) const {
   const std::string expanded = expand_home_prefix(path);
   const auto editors = detect_editors(options_.editor_installations);
   if (editors.empty()) return no_supported_editor_error(options_.editor_installations);
@@ -126,7 +128,7 @@ Result<void> AppCore::open_in_editor(std::string_view path) const {
   return {};
 }
 
-Result<void> AppCore::reveal_in_file_manager(std::string_view path) {
+Result<void> OpenIn::reveal_in_file_manager(std::string_view path) {
   const fs::path item(expand_home_prefix(path));
   if (show_item_over_dbus(item)) return {};
   // Without a file manager on the bus, the containing folder keeps the item in view.
@@ -134,28 +136,28 @@ Result<void> AppCore::reveal_in_file_manager(std::string_view path) {
   return start_tool("xdg-open", {folder.string()}, "cannot open the file manager");
 }
 
-Result<void> AppCore::open_terminal_at(std::string_view folder) {
+Result<void> OpenIn::open_terminal_at(std::string_view folder) {
   return start_tool("x-terminal-emulator", {}, "cannot open the terminal",
                     fs::path(expand_home_prefix(folder)));
 }
 
-Result<void> AppCore::util_reveal(std::string_view repository_id) const {
+Result<void> OpenIn::util_reveal(std::string_view repository_id) const {
   VNT_TRY(std::string workdir, repository_workdir(repository_id));
   return reveal_in_file_manager(workdir);
 }
 
-Result<void> AppCore::util_open_terminal(std::string_view repository_id) const {
+Result<void> OpenIn::util_open_terminal(std::string_view repository_id) const {
   VNT_TRY(std::string workdir, repository_workdir(repository_id));
   return open_terminal_at(workdir);
 }
 
-Result<void> AppCore::util_open_editor(std::string_view repository_id) const {
+Result<void> OpenIn::util_open_editor(std::string_view repository_id) const {
   VNT_TRY(std::string workdir, repository_workdir(repository_id));
   return open_in_editor(workdir);
 }
 
-Result<FileLocation> AppCore::util_file_location(std::string_view repository_id,
-                                                 std::string_view path) const {
+Result<FileLocation> OpenIn::util_file_location(std::string_view repository_id,
+                                                std::string_view path) const {
   const auto components = relative_components(path);
   if (!components) return invalid_request_error(kTraversal);
   VNT_TRY(std::string workdir, repository_workdir(repository_id));
@@ -195,8 +197,8 @@ Result<FileLocation> AppCore::util_file_location(std::string_view repository_id,
   return location;
 }
 
-Result<std::string> AppCore::repository_file_checked(std::string_view repository_id,
-                                                     std::string_view path) const {
+Result<std::string> OpenIn::repository_file_checked(std::string_view repository_id,
+                                                    std::string_view path) const {
   VNT_TRY(FileLocation location, util_file_location(repository_id, path));
   if (!location.exists) {
     return invalid_request_error("the file does not exist in the current working directory");
@@ -204,8 +206,7 @@ Result<std::string> AppCore::repository_file_checked(std::string_view repository
   return std::move(location.absolute_path);
 }
 
-Result<void> AppCore::util_open_file(std::string_view repository_id,
-                                     std::string_view path) const {
+Result<void> OpenIn::util_open_file(std::string_view repository_id, std::string_view path) const {
   VNT_TRY(std::string file, repository_file_checked(repository_id, path));
   // A freshly cloned repository must not get to run code through the desktop's opener.
   if (is_program_or_launcher(file)) {
@@ -216,14 +217,13 @@ Result<void> AppCore::util_open_file(std::string_view repository_id,
   return start_tool("xdg-open", {file}, "cannot open the file");
 }
 
-Result<void> AppCore::util_reveal_file(std::string_view repository_id,
-                                       std::string_view path) const {
+Result<void> OpenIn::util_reveal_file(std::string_view repository_id, std::string_view path) const {
   VNT_TRY(std::string file, repository_file_checked(repository_id, path));
   return reveal_in_file_manager(file);
 }
 
-Result<void> AppCore::util_open_file_editor(std::string_view repository_id,
-                                            std::string_view path) const {
+Result<void> OpenIn::util_open_file_editor(std::string_view repository_id,
+                                           std::string_view path) const {
   VNT_TRY(std::string file, repository_file_checked(repository_id, path));
   return open_in_editor(file);
 }

@@ -1,9 +1,12 @@
 // The history, bisect and lost-work commands: each resolves first, so an unknown id fails
 // before any Git runs, then hands the work to the history tools or the lost-work service.
+#include "vantorel/app-core/history.h"
+
 #include <string>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::core {
 namespace {
@@ -44,7 +47,7 @@ Result<history_tools::SearchQuery> bounded_query(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
+Result<std::vector<history_tools::IndexedCommit>> History::history_search(
     std::string_view repository_id, std::string_view query_text) const {
   VNT_TRY(history_tools::SearchQuery query, bounded_query(query_text));
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
@@ -60,7 +63,7 @@ Result<std::vector<history_tools::IndexedCommit>> AppCore::history_search(
   return history_tools::indexer::search(store_, repository_id, query, kSearchLimit);
 }
 
-Result<std::vector<history_tools::BlameLine>> AppCore::history_blame(
+Result<std::vector<history_tools::BlameLine>> History::history_blame(
     std::string_view repository_id, std::string_view path,
     std::optional<std::pair<std::uint64_t, std::uint64_t>> range,
     const std::optional<std::string>& revision) const {
@@ -68,37 +71,37 @@ Result<std::vector<history_tools::BlameLine>> AppCore::history_blame(
   return history_tools::blame_range(resolved.context, path, range, revision);
 }
 
-Result<history_tools::BisectState> AppCore::bisect_start(std::string_view repository_id,
+Result<history_tools::BisectState> History::bisect_start(std::string_view repository_id,
                                                          std::string_view good,
                                                          std::string_view bad) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return bisect_command(*this, resolved, repository_id, [&](const auto& context) {
+  return bisect_command(core_, resolved, repository_id, [&](const auto& context) {
     return history_tools::bisect::start(context, good, bad);
   });
 }
 
-Result<history_tools::BisectState> AppCore::bisect_next(std::string_view repository_id,
-                                                        history_tools::BisectVerdict verdict) const {
+Result<history_tools::BisectState> History::bisect_next(
+    std::string_view repository_id, history_tools::BisectVerdict verdict) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return bisect_command(*this, resolved, repository_id, [&](const auto& context) {
+  return bisect_command(core_, resolved, repository_id, [&](const auto& context) {
     return history_tools::bisect::mark(context, verdict);
   });
 }
 
-Result<void> AppCore::bisect_reset(std::string_view repository_id) const {
+Result<void> History::bisect_reset(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return bisect_command(*this, resolved, repository_id,
+  return bisect_command(core_, resolved, repository_id,
                         [](const auto& context) { return history_tools::bisect::reset(context); });
 }
 
-Result<std::vector<lost_work::LostWorkCandidate>> AppCore::lostwork_list(
+Result<std::vector<lost_work::LostWorkCandidate>> History::lostwork_list(
     std::string_view repository_id, bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return lost_work::scan(resolved.context, repository_id, flight_recorder_,
                          orchestrator_->checkpoint_store(), deep);
 }
 
-Result<std::string> AppCore::lostwork_recover(std::string_view repository_id,
+Result<std::string> History::lostwork_recover(std::string_view repository_id,
                                               std::string_view candidate_oid,
                                               std::string_view branch_name) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));

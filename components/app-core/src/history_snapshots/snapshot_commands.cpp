@@ -1,5 +1,7 @@
 // The history snapshot commands: Git runs only outside the registry's lock, so one slow
 // history read never holds up the pages of another snapshot.
+#include "vantorel/app-core/history.h"
+
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
@@ -8,7 +10,7 @@
 
 namespace vnt::core {
 
-Result<HistorySnapshotPage> AppCore::repository_history_snapshot_start(
+Result<HistorySnapshotPage> History::repository_history_snapshot_start(
     std::string_view repository_id, std::uint32_t limit) const {
   VNT_TRY_VOID(check_history_page_limit(limit));
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
@@ -23,7 +25,7 @@ Result<HistorySnapshotPage> AppCore::repository_history_snapshot_start(
   return registry->create(repository_id, std::move(fingerprint), std::move(commits), limit);
 }
 
-Result<HistorySnapshotPage> AppCore::repository_history_snapshot_page(
+Result<HistorySnapshotPage> History::repository_history_snapshot_page(
     std::string_view repository_id, std::uint32_t limit, std::uint32_t offset,
     std::string_view snapshot_id) const {
   VNT_TRY_VOID(check_history_page_limit(limit));
@@ -44,7 +46,7 @@ Result<HistorySnapshotPage> AppCore::repository_history_snapshot_page(
   return history_changed_error();
 }
 
-void AppCore::repository_history_snapshot_dispose(std::string_view repository_id,
+void History::repository_history_snapshot_dispose(std::string_view repository_id,
                                                   std::string_view snapshot_id) const {
   auto registry = history_snapshots_->lock();
   if (!registry) return;

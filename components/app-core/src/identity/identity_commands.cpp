@@ -1,3 +1,5 @@
+#include "vantorel/app-core/identity.h"
+
 #include <string>
 #include <vector>
 
@@ -56,18 +58,18 @@ VntError safe_mode_refusal() {
 }
 
 Result<GitAuthorIdentities> read_all_scopes(const git::GitContext& context) {
-  VNT_TRY(auto repository, AppCore::git_identity_read(context, "--local"));
-  VNT_TRY(auto global, AppCore::git_identity_read(context, "--global"));
-  VNT_TRY(auto effective, AppCore::git_identity_read(context, std::nullopt));
+  VNT_TRY(auto repository, Identity::git_identity_read(context, "--local"));
+  VNT_TRY(auto global, Identity::git_identity_read(context, "--global"));
+  VNT_TRY(auto effective, Identity::git_identity_read(context, std::nullopt));
   return GitAuthorIdentities{std::move(repository), std::move(global), std::move(effective)};
 }
 
 }  // namespace
 
-Result<std::optional<std::string>> AppCore::git_config_get(const git::GitContext& context,
-                                                           const std::optional<std::string>& scope,
-                                                           std::string_view key,
-                                                           const git::EnvPairs& env) {
+Result<std::optional<std::string>> Identity::git_config_get(const git::GitContext& context,
+                                                            const std::optional<std::string>& scope,
+                                                            std::string_view key,
+                                                            const git::EnvPairs& env) {
   git::ConfigAccess access;
   access.scope = scope;
   access.options.env = env;
@@ -85,17 +87,16 @@ Result<std::optional<std::string>> AppCore::git_config_get(const git::GitContext
   return value;
 }
 
-Result<GitAuthorIdentity> AppCore::git_identity_read(const git::GitContext& context,
-                                                     const std::optional<std::string>& scope) {
+Result<GitAuthorIdentity> Identity::git_identity_read(const git::GitContext& context,
+                                                      const std::optional<std::string>& scope) {
   VNT_TRY(auto name, git_config_get(context, scope, "user.name"));
   VNT_TRY(auto email, git_config_get(context, scope, "user.email"));
   return GitAuthorIdentity{std::move(name), std::move(email)};
 }
 
-Result<void> AppCore::git_config_write_identity_field(const git::GitContext& context,
-                                                      std::string_view scope,
-                                                      std::string_view key,
-                                                      std::string_view value) {
+Result<void> Identity::git_config_write_identity_field(const git::GitContext& context,
+                                                       std::string_view scope, std::string_view key,
+                                                       std::string_view value) {
   git::ConfigAccess access;
   access.scope = std::string(scope);
   access.word_failure = [key](std::optional<std::int32_t> exit_code, std::string_view said) {
@@ -109,13 +110,13 @@ Result<void> AppCore::git_config_write_identity_field(const git::GitContext& con
   return git::ops::config_replace_all(context, key, value, access);
 }
 
-Result<GitAuthorIdentities> AppCore::git_author_identity_get(
+Result<GitAuthorIdentities> Identity::git_author_identity_get(
     std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return read_all_scopes(resolved.context);
 }
 
-Result<GitAuthorIdentities> AppCore::git_author_identity_set(
+Result<GitAuthorIdentities> Identity::git_author_identity_set(
     std::string_view repository_id, const GitAuthorIdentityUpdate& update) const {
   const std::string name(text::trim_unicode_whitespace(update.name));
   const std::string email(text::trim_unicode_whitespace(update.email));

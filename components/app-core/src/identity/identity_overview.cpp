@@ -1,3 +1,5 @@
+#include "vantorel/app-core/identity.h"
+
 #include <string>
 #include <utility>
 
@@ -61,7 +63,7 @@ json::Value signing_entry(std::string key, const std::optional<std::string>& for
 
 }  // namespace
 
-Result<json::Value> AppCore::identity_list() const {
+Result<json::Value> Identity::identity_list() const {
   VNT_TRY(std::filesystem::path git, required_git_path());
   // Outside every repository: run where a repository holds the folder, its local identity
   // would pose as the user's own.

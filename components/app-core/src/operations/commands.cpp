@@ -1,6 +1,8 @@
 // The road of every change through the core: plan (or replay) an operation, rehearse it,
 // execute it once confirmed, or plan and execute in one request; afterwards keep the
 // catalogue in step with what the operation changed and tell the user interface.
+#include "vantorel/app-core/operations.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "log_target.h"
 #include "held_notices.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/log/log.h"
 #include "vantorel/operation-journal/operation-journal.h"
@@ -74,11 +77,11 @@ CleanUpTargets clean_up_targets(const OperationRecord& record, const fs::path& w
 // remote's access state recorded, and the user interface told. None of it fails the command.
 void after_operation(const AppCore& core, const std::string& repository_id,
                      const OperationRecord& record) {
-  if (auto refreshed = core.refresh_catalogue_remotes(repository_id); !refreshed)
+  if (auto refreshed = core.repositories().refresh_catalogue_remotes(repository_id); !refreshed)
     log::warn(kLogTarget,
               "catalogue remotes not refreshed after an operation: " + described(refreshed.error()),
               {{"repository", repository_id}});
-  auto recorded = core.record_remote_access(repository_id, record);
+  auto recorded = core.repositories().record_remote_access(repository_id, record);
   if (!recorded) {
     log::warn(kLogTarget,
               "remote operation access state could not be recorded: " + described(recorded.error()));
@@ -108,7 +111,7 @@ void announce_failed_execution(const AppCore& core, const std::string& repositor
 
 }  // namespace
 
-Result<OperationPreview> AppCore::operation_plan(const PlanOperationRequest& request) const {
+Result<OperationPreview> Operations::operation_plan(const PlanOperationRequest& request) const {
   VNT_TRY(auto reserved, orchestrator_->find_reserved_plan(request.repository_id, request));
   // A replay answers what was stored: nothing is resolved, planned or written.
   if (reserved) return std::move(*reserved);
@@ -116,7 +119,7 @@ Result<OperationPreview> AppCore::operation_plan(const PlanOperationRequest& req
   return orchestrator_->plan_operation(resolved.context, request.repository_id, request);
 }
 
-Result<OperationPreview> AppCore::operation_simulate(std::string_view operation_id) const {
+Result<OperationPreview> Operations::operation_simulate(std::string_view operation_id) const {
   VNT_TRY(auto record, journal::get_operation(store_, operation_id));
   if (!record) return operation_not_found_error(operation_id);
   if (!record->repository_id) return invalid_request_error("operation has no repository");
@@ -140,7 +143,8 @@ Result<OperationPreview> AppCore::operation_simulate(std::string_view operation_
   return report;
 }
 
-Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest& request) const {
+Result<OperationRecord> Operations::operation_execute(
+    const ExecuteOperationRequest& request) const {
   VNT_TRY(auto stored, journal::get_operation(store_, request.operation_id));
   if (!stored || !stored->repository_id) return operation_not_found_error(request.operation_id);
   const std::string repository_id = *stored->repository_id;
@@ -150,7 +154,7 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
   const HeldRepositoryNotices held(repository_id);
   auto executed = orchestrator_->execute_operation(resolved.context, repository_id, request);
   if (!executed) {
-    announce_failed_execution(*this, repository_id, request.operation_id, stored->status);
+    announce_failed_execution(core_, repository_id, request.operation_id, stored->status);
     return std::move(executed).error();
   }
   OperationRecord record = std::move(*executed);
@@ -180,11 +184,11 @@ Result<OperationRecord> AppCore::operation_execute(const ExecuteOperationRequest
                     described(removed.error()));
     }
   }
-  after_operation(*this, repository_id, record);
+  after_operation(core_, repository_id, record);
   return record;
 }
 
-Result<OperationRecord> AppCore::operation_execute_direct(
+Result<OperationRecord> Operations::operation_execute_direct(
     const PlanOperationRequest& request) const {
   VNT_TRY(auto reserved, orchestrator_->find_reserved_plan(request.repository_id, request));
   std::optional<OperationStatus> before;
@@ -195,11 +199,13 @@ Result<OperationRecord> AppCore::operation_execute_direct(
     if (stored) before = stored->status;
     if (stored && is_terminal(stored->status)) {
       // A replay: nothing runs again, but the user interface hears of it as before.
-      if (auto refreshed = refresh_catalogue_remotes(request.repository_id); !refreshed)
+      if (auto refreshed = core_.repositories().refresh_catalogue_remotes(request.repository_id);
+          !refreshed)
         log::warn(kLogTarget,
                   "catalogue remotes not refreshed after a replay: " + described(refreshed.error()),
                   {{"repository", request.repository_id}});
-      if (auto recorded = record_remote_access(request.repository_id, *stored); !recorded)
+      if (auto recorded = core_.repositories().record_remote_access(request.repository_id, *stored);
+          !recorded)
         log::warn(kLogTarget,
                   "remote operation access state not recorded after a replay: " +
                       described(recorded.error()),
@@ -218,13 +224,13 @@ Result<OperationRecord> AppCore::operation_execute_direct(
       orchestrator_->execute_direct_operation(resolved->context, request.repository_id, request);
   if (!executed) {
     auto planned = orchestrator_->find_reserved_plan(request.repository_id, request);
-    announce_failed_execution(*this, request.repository_id,
+    announce_failed_execution(core_, request.repository_id,
                               planned && *planned ? (*planned)->operation_id : std::nullopt,
                               before);
     return std::move(executed).error();
   }
   OperationRecord record = std::move(*executed);
-  after_operation(*this, request.repository_id, record);
+  after_operation(core_, request.repository_id, record);
   return record;
 }
 

@@ -1,5 +1,7 @@
 // The provider connection commands: who is signed in first, then where the connection's
 // credential lives decides whether the provider service or the cloud gateway does the work.
+#include "vantorel/app-core/provider_commands.h"
+
 #include "vantorel/app-core/app-core.h"
 
 #include <string>
@@ -54,17 +56,17 @@ Result<pa::ProviderConnection> store_gateway_connection(const providers::Provide
 
 }  // namespace
 
-Result<std::vector<pa::ProviderConnection>> AppCore::provider_connections_list() const {
+Result<std::vector<pa::ProviderConnection>> ProviderCommands::provider_connections_list() const {
   VNT_TRY(auto account, cloud_->cached_account_id());
   return providers_->connection_store().connections_for_account(account);
 }
 
-Result<std::vector<pa::ProviderAccount>> AppCore::provider_accounts_list() const {
+Result<std::vector<pa::ProviderAccount>> ProviderCommands::provider_accounts_list() const {
   VNT_TRY(auto account, cloud_->cached_account_id());
   return providers::list_connections(*providers_, account);
 }
 
-Result<json::Value> AppCore::provider_auth_state(std::string_view account_id) const {
+Result<json::Value> ProviderCommands::provider_auth_state(std::string_view account_id) const {
   VNT_TRY(auto account, cloud_->cached_account_id());
   VNT_TRY(auto connection, visible_connection(*providers_, account_id, account));
   if (held_on_device(connection)) return providers::auth_state(*providers_, account_id);
@@ -76,17 +78,7 @@ Result<json::Value> AppCore::provider_auth_state(std::string_view account_id) co
   return state;
 }
 
-Result<json::Value> AppCore::provider_connect_start(
-    ProviderKind kind, const std::optional<std::string>& base_url,
-    const std::optional<std::string>& replacing_account_id) const {
-  return providers::connect_start(*providers_, kind, base_url, replacing_account_id);
-}
-
-Result<json::Value> AppCore::provider_connect_poll(std::string_view state_id) const {
-  return providers::connect_poll(*providers_, std::string(state_id));
-}
-
-Result<pa::ProviderConnection> AppCore::provider_connect_token(
+Result<pa::ProviderConnection> ProviderCommands::provider_connect_token(
     const providers::ProviderTokenConnectRequest& request) const {
   if (request.kind != ProviderKind::Gitlab || !request.base_url)
     return providers::connect_token(*providers_, request);
@@ -131,7 +123,7 @@ Result<pa::ProviderConnection> AppCore::provider_connect_token(
   return final_connection;
 }
 
-Result<providers::ProviderConnectionTest> AppCore::provider_connection_test(
+Result<providers::ProviderConnectionTest> ProviderCommands::provider_connection_test(
     std::string_view connection_id) const {
   VNT_TRY(auto read, cloud_->cached_account_id());
   VNT_TRY(auto connection, visible_connection(*providers_, connection_id, read));
@@ -160,7 +152,7 @@ Result<providers::ProviderConnectionTest> AppCore::provider_connection_test(
                                            std::move(message)};
 }
 
-Result<void> AppCore::provider_disconnect(std::string_view account_id) const {
+Result<void> ProviderCommands::provider_disconnect(std::string_view account_id) const {
   VNT_TRY(auto account, cloud_->cached_account_id());
   VNT_TRY(auto connection, visible_connection(*providers_, account_id, account));
   if (connection.credential_location != pa::CredentialLocation::LocalKeychain) {
@@ -172,7 +164,7 @@ Result<void> AppCore::provider_disconnect(std::string_view account_id) const {
   return providers::disconnect(*providers_, account_id, account);
 }
 
-Result<pa::ProviderRepositoryPage> AppCore::provider_repositories_discover(
+Result<pa::ProviderRepositoryPage> ProviderCommands::provider_repositories_discover(
     std::string_view connection_id, const std::optional<std::string>& cursor,
     std::uint32_t limit) const {
   VNT_TRY(auto read, cloud_->cached_account_id());
@@ -196,7 +188,7 @@ Result<pa::ProviderRepositoryPage> AppCore::provider_repositories_discover(
   return page;
 }
 
-Result<json::Value> AppCore::provider_browser_connect_start(ProviderKind kind) const {
+Result<json::Value> ProviderCommands::provider_browser_connect_start(ProviderKind kind) const {
   VNT_TRY(auto read, cloud_->cached_account_id());
   VNT_TRY_VOID(required_account(read));
   if (kind != ProviderKind::Github && kind != ProviderKind::Gitlab)
@@ -205,18 +197,19 @@ Result<json::Value> AppCore::provider_browser_connect_start(ProviderKind kind) c
   return cloud_->gateway_authorization_start(kind == ProviderKind::Github ? "github" : "gitlab");
 }
 
-Result<json::Value> AppCore::provider_app_install_start() const {
+Result<json::Value> ProviderCommands::provider_app_install_start() const {
   VNT_TRY(auto read, cloud_->cached_account_id());
   VNT_TRY_VOID(required_account(read));
   return cloud_->gateway_app_installation_start();
 }
 
-Result<std::string> AppCore::provider_browser_connect_open(std::string_view) const {
+Result<std::string> ProviderCommands::provider_browser_connect_open(std::string_view) const {
   VNT_TRY(auto read, cloud_->cached_account_id());
   return required_account(read);
 }
 
-Result<json::Value> AppCore::provider_browser_connect_poll(std::string_view state_id) const {
+Result<json::Value> ProviderCommands::provider_browser_connect_poll(
+    std::string_view state_id) const {
   VNT_TRY(auto read, cloud_->cached_account_id());
   VNT_TRY(const std::string account, required_account(read));
   VNT_TRY(json::Value answer, cloud_->gateway_authorization_status(state_id));

@@ -3,6 +3,8 @@
 // the provider service or the cloud gateway answers. The gateway's pages are read one after
 // another within fixed bounds; what a bound cuts off is said in a warning, never dropped
 // silently.
+#include "vantorel/app-core/provider_commands.h"
+
 #include "vantorel/app-core/app-core.h"
 
 #include <functional>
@@ -218,7 +220,7 @@ bool clean_page_address(std::string_view url) {
 
 }  // namespace
 
-Result<pa::RepositoryProviderLink> AppCore::provider_repository_link(
+Result<pa::RepositoryProviderLink> ProviderCommands::provider_repository_link(
     const providers::ProviderRepositoryLinkRequest& request) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(request.repository_id));
   VNT_TRY(auto account, cloud_->cached_account_id());
@@ -230,7 +232,7 @@ Result<pa::RepositoryProviderLink> AppCore::provider_repository_link(
                                                 account);
 }
 
-Result<std::vector<pa::RepositoryProviderLink>> AppCore::provider_repository_links(
+Result<std::vector<pa::RepositoryProviderLink>> ProviderCommands::provider_repository_links(
     std::string_view repository_id) const {
   VNT_TRY(auto entry, discovery::catalogue::get_repository(store_, repository_id));
   if (!entry) return repository_not_catalogued_error(repository_id);
@@ -238,16 +240,17 @@ Result<std::vector<pa::RepositoryProviderLink>> AppCore::provider_repository_lin
   return providers::repository_links(*providers_, repository_id, account);
 }
 
-Result<void> AppCore::provider_repository_unlink(std::string_view repository_id,
-                                                 std::string_view remote_name) const {
+Result<void> ProviderCommands::provider_repository_unlink(std::string_view repository_id,
+                                                          std::string_view remote_name) const {
   VNT_TRY(auto entry, discovery::catalogue::get_repository(store_, repository_id));
   if (!entry) return repository_not_catalogued_error(repository_id);
   VNT_TRY(auto account, cloud_->cached_account_id());
   return providers::unlink_repository(*providers_, repository_id, remote_name, account);
 }
 
-Result<providers::PullRequestList> AppCore::provider_prs(std::string_view repository_id) const {
-  VNT_TRY(LinkedRead read, linked_read(*this, repository_id));
+Result<providers::PullRequestList> ProviderCommands::provider_prs(
+    std::string_view repository_id) const {
+  VNT_TRY(LinkedRead read, linked_read(core_, repository_id));
   const ResolvedRepository& resolved = read.resolved;
   std::optional<Linked>& linked = read.linked;
   if (!linked) return providers::PullRequestList{};
@@ -257,9 +260,9 @@ Result<providers::PullRequestList> AppCore::provider_prs(std::string_view reposi
   return gateway_pull_requests(*cloud_, *linked, resolved.repository.id);
 }
 
-Result<providers::PrCommentsPage> AppCore::provider_pr_comments(std::string_view repository_id,
-                                                                std::uint64_t number) const {
-  VNT_TRY(LinkedRead read, linked_read(*this, repository_id));
+Result<providers::PrCommentsPage> ProviderCommands::provider_pr_comments(
+    std::string_view repository_id, std::uint64_t number) const {
+  VNT_TRY(LinkedRead read, linked_read(core_, repository_id));
   std::optional<Linked>& linked = read.linked;
   if (!linked) return providers::PrCommentsPage{};
   if (held_on_device(linked->connection)) {
@@ -270,9 +273,9 @@ Result<providers::PrCommentsPage> AppCore::provider_pr_comments(std::string_view
   return gateway_pr_comments(*cloud_, *linked, number);
 }
 
-Result<std::string> AppCore::provider_resource_open(std::string_view repository_id,
-                                                    std::string_view url) const {
-  VNT_TRY(LinkedRead read, linked_read(*this, repository_id));
+Result<std::string> ProviderCommands::provider_resource_open(std::string_view repository_id,
+                                                             std::string_view url) const {
+  VNT_TRY(LinkedRead read, linked_read(core_, repository_id));
   const std::optional<Linked>& linked = read.linked;
   if (!linked)
     return invalid_request_error(

@@ -1,11 +1,15 @@
 // The provisioning commands of the core: starting clone and discovery jobs on threads of
 // their own, cancelling them, creating a repository, and fetching with progress.
+#include "vantorel/app-core/provisioning_commands.h"
+
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/crypto/crypto.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-engine/git-engine.h"
@@ -67,7 +71,7 @@ Result<Repository> catalogue_folder(const store::AppStore& store, const fs::path
 
 }  // namespace
 
-Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& request) const {
+Result<std::string> Provisioning::clone_repository_start(const CloneJobRequest& request) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY_VOID(provisioning::prepare_clone_destination(request));
   return start_job(
@@ -107,7 +111,7 @@ Result<std::string> AppCore::clone_repository_start(const CloneJobRequest& reque
       });
 }
 
-Result<Repository> AppCore::create_repository(const CreateJobRequest& request) const {
+Result<Repository> Provisioning::create_repository(const CreateJobRequest& request) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(fs::path folder, provisioning::create_repository(git, request, options_.clock()));
   provisioning::FolderCleanup cleanup(folder);
@@ -116,7 +120,8 @@ Result<Repository> AppCore::create_repository(const CreateJobRequest& request) c
   return stored;
 }
 
-Result<std::string> AppCore::discover_repositories_start(const DiscoverJobRequest& request) const {
+Result<std::string> Provisioning::discover_repositories_start(
+    const DiscoverJobRequest& request) const {
   const fs::path root = provisioning::expand_home_dir(request.root);
   const std::string refusal = "\"" + root.string() + "\" is not a folder that can be scanned";
   VNT_TRY_VOID(provisioning::require_existing_folder(root, refusal));
@@ -160,11 +165,11 @@ Result<std::string> AppCore::discover_repositories_start(const DiscoverJobReques
       });
 }
 
-bool AppCore::provisioning_cancel(std::string_view job_id) const {
+bool Provisioning::provisioning_cancel(std::string_view job_id) const {
   return provisioning_jobs_->cancel(job_id);
 }
 
-Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
+Result<void> Provisioning::repository_fetch(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // The program's own write, one at a time with the operations: the remote-tracking branches
   // it moves are no outside change for the watcher to report.
@@ -193,7 +198,7 @@ Result<void> AppCore::repository_fetch(std::string_view repository_id) const {
   if (!fetched) return fetched.error();
 
   // The fetch succeeded; a refresh that fails only leaves the stored remotes as they were.
-  if (auto refreshed = refresh_catalogue_remotes(repository_id); !refreshed)
+  if (auto refreshed = core_.repositories().refresh_catalogue_remotes(repository_id); !refreshed)
     log::warn("app_core",
               "catalogue remotes not refreshed after a fetch: " + refreshed.error().fmt_display(),
               {{"repository", repository_id}});

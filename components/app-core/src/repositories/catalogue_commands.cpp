@@ -1,5 +1,7 @@
 // The catalogue as the user interface changes it: listing (with remotes refreshed), adding a
 // folder, removing an entry and adding a submodule of a catalogued repository.
+#include "vantorel/app-core/repositories.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,13 +34,7 @@ bool stays_inside(std::string_view path) {
 
 }  // namespace
 
-Result<fs::path> AppCore::required_git_path() const {
-  if (git_path_) return *git_path_;
-  if (git_runtime_problem_) return git_runtime_unavailable_error(*git_runtime_problem_);
-  return git_not_found_error();
-}
-
-Result<std::vector<Repository>> AppCore::catalogue_list() const {
+Result<std::vector<Repository>> Repositories::catalogue_list() const {
   VNT_TRY(std::vector<Repository> entries,
           discovery::catalogue::list_repositories(store_));
   if (!git_path_) return entries;
@@ -49,7 +45,7 @@ Result<std::vector<Repository>> AppCore::catalogue_list() const {
   return entries;
 }
 
-Result<Repository> AppCore::catalogue_add(std::string_view path) const {
+Result<Repository> Repositories::catalogue_add(std::string_view path) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(auto opened, discovery::open::open_repository_folder(git, fs::path(path)));
   VNT_TRY(Repository stored, discovery::catalogue::insert_repository(store_, opened));
@@ -59,19 +55,19 @@ Result<Repository> AppCore::catalogue_add(std::string_view path) const {
   return stored;
 }
 
-Result<bool> AppCore::catalogue_remove(std::string_view repository_id) const {
+Result<bool> Repositories::catalogue_remove(std::string_view repository_id) const {
   watchers_->unwatch(repository_id);
   return discovery::catalogue::delete_repository(store_, repository_id);
 }
 
-Result<std::vector<git::SubmoduleInfo>> AppCore::submodule_list(
+Result<std::vector<git::SubmoduleInfo>> Repositories::submodule_list(
     std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::list_submodules(resolved.context);
 }
 
-Result<Repository> AppCore::catalogue_open_submodule(std::string_view path,
-                                                     std::string_view parent_repository_id) const {
+Result<Repository> Repositories::catalogue_open_submodule(
+    std::string_view path, std::string_view parent_repository_id) const {
   VNT_TRY(fs::path git, required_git_path());
   VNT_TRY(auto parent, discovery::catalogue::get_repository(store_, parent_repository_id));
   if (!parent) return repository_not_catalogued_error(parent_repository_id);

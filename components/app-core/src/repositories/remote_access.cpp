@@ -1,6 +1,8 @@
 // Keeping each catalogue entry's remote list current and its learned state truthful: what
 // the program learned about reaching a remote survives only while that remote is unchanged,
 // and every write merges against the row as it is stored at that moment.
+#include "vantorel/app-core/repositories.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,13 +90,13 @@ std::string failure_text(const OperationRecord& operation) {
 
 }  // namespace
 
-Result<Repository> AppCore::refresh_catalogue_remotes(std::string_view repository_id) const {
+Result<Repository> Repositories::refresh_catalogue_remotes(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return store_fresh_remotes(store_, resolved.context, repository_id, nullptr);
 }
 
-Result<void> AppCore::record_remote_access(std::string_view repository_id,
-                                           const OperationRecord& operation) const {
+Result<void> Repositories::record_remote_access(std::string_view repository_id,
+                                                const OperationRecord& operation) const {
   if (!is_remote_operation(operation.type)) return Ok{};
   const auto remote = operation.input_parameters.find("remote");
   if (remote == operation.input_parameters.end() ||
@@ -116,8 +118,8 @@ Result<void> AppCore::record_remote_access(std::string_view repository_id,
   return Ok{};
 }
 
-Result<RemoteAccessCheck> AppCore::repository_test_remote(std::string_view repository_id,
-                                                          std::string_view remote) const {
+Result<RemoteAccessCheck> Repositories::repository_test_remote(std::string_view repository_id,
+                                                               std::string_view remote) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   VNT_TRY(RemoteAccessCheck check, git::ops::test_remote(resolved.context, remote));
   VNT_TRY_VOID(store_fresh_remotes(store_, resolved.context, repository_id, &check));

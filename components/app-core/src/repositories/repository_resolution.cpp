@@ -37,6 +37,12 @@ git::GitContext repository_read_context(const std::filesystem::path& git, const 
                          safe_mode_or_assumed(repair_store, entry)};
 }
 
+Result<std::filesystem::path> AppCore::required_git_path() const {
+  if (git_path_) return *git_path_;
+  if (git_runtime_problem_) return git_runtime_unavailable_error(*git_runtime_problem_);
+  return git_not_found_error();
+}
+
 Result<ResolvedRepository> AppCore::resolve_repository(std::string_view repository_id) const {
   // The catalogue comes first, so an unknown id reads as unknown even without Git.
   VNT_TRY(Repository entry, catalogued(store_, repository_id));

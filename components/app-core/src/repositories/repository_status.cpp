@@ -2,6 +2,8 @@
 // recorder's reconciliation run only when what they read may have changed since they last
 // ran; what the reconciliation finds is announced like the watcher's findings. Both only keep stored facts fresh, so skipping them when their inputs are the same
 // changes nothing they answer or write.
+#include "vantorel/app-core/repositories.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -182,7 +184,8 @@ std::string state_inputs(const GitFolders& folders, const git::RepositoryStatus&
 
 }  // namespace
 
-Result<git::RepositoryStatus> AppCore::repository_status(std::string_view repository_id) const {
+Result<git::RepositoryStatus> Repositories::repository_status(
+    std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository first, resolve_repository(repository_id));
   if (first.repository.type == RepositoryType::Bare) return no_working_tree_error();
 

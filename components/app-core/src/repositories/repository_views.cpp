@@ -1,5 +1,7 @@
 // The commands that look at one catalogued repository: plain views that resolve and hand
 // their arguments to the engine, and opening a repository (the status has a file of its own).
+#include "vantorel/app-core/repositories.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -51,7 +53,7 @@ Result<void> refuse_git_folder_path(const git::GitContext& ctx, std::string_view
 
 }  // namespace
 
-Result<void> AppCore::repository_open(std::string_view repository_id) const {
+Result<void> Repositories::repository_open(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const std::string& folder = resolved.repository.path_alias;
   if (auto probed = git::probe_repository_layout(resolved.context); !probed) {
@@ -69,26 +71,27 @@ Result<void> AppCore::repository_open(std::string_view repository_id) const {
   return Ok{};
 }
 
-Result<std::vector<git::CommitSummary>> AppCore::repository_log(std::string_view repository_id,
-                                                                std::uint64_t offset,
-                                                                std::uint32_t limit) const {
+Result<std::vector<git::CommitSummary>> Repositories::repository_log(std::string_view repository_id,
+                                                                     std::uint64_t offset,
+                                                                     std::uint32_t limit) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const auto skip = static_cast<std::uint32_t>(std::min(offset, kLargestGitSkip));
   return confirmed_listing(resolved.context, engine::commit_log(resolved.context, skip, limit));
 }
 
-Result<std::vector<git::GitRef>> AppCore::repository_refs(std::string_view repository_id) const {
+Result<std::vector<git::GitRef>> Repositories::repository_refs(
+    std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::list_refs(resolved.context);
 }
 
-Result<git::CommitDetail> AppCore::repository_show(std::string_view repository_id,
-                                                   std::string_view oid) const {
+Result<git::CommitDetail> Repositories::repository_show(std::string_view repository_id,
+                                                        std::string_view oid) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::show_commit(resolved.context, oid);
 }
 
-Result<git::FileDiff> AppCore::repository_diff(
+Result<git::FileDiff> Repositories::repository_diff(
     std::string_view repository_id, std::string_view file_id, bool staged,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
@@ -98,14 +101,14 @@ Result<git::FileDiff> AppCore::repository_diff(
   return engine::file_diff(resolved.context, path, staged, options);
 }
 
-Result<git::CompareSummary> AppCore::repository_compare(std::string_view repository_id,
-                                                        std::string_view base_ref,
-                                                        std::string_view head_ref) const {
+Result<git::CompareSummary> Repositories::repository_compare(std::string_view repository_id,
+                                                             std::string_view base_ref,
+                                                             std::string_view head_ref) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::compare_refs(resolved.context, base_ref, head_ref);
 }
 
-Result<git::FileDiff> AppCore::repository_compare_diff(
+Result<git::FileDiff> Repositories::repository_compare_diff(
     std::string_view repository_id, std::string_view path,
     const std::optional<DiffDisplayOptions>& options, std::string_view base_ref,
     std::string_view head_ref) const {
@@ -113,40 +116,40 @@ Result<git::FileDiff> AppCore::repository_compare_diff(
   return engine::compare_file_diff(resolved.context, base_ref, head_ref, path, options);
 }
 
-Result<git::FileDiff> AppCore::repository_commit_file_diff(
+Result<git::FileDiff> Repositories::repository_commit_file_diff(
     std::string_view repository_id, std::string_view path, std::string_view oid,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::commit_file_diff(resolved.context, oid, path, options);
 }
 
-Result<std::vector<git::CommitSummary>> AppCore::repository_file_history(
+Result<std::vector<git::CommitSummary>> Repositories::repository_file_history(
     std::string_view repository_id, std::uint32_t limit, std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return confirmed_listing(resolved.context, engine::file_history(resolved.context, path, limit));
 }
 
-Result<std::vector<git::ReflogEntry>> AppCore::repository_reflog(std::string_view repository_id,
-                                                                 std::uint32_t limit) const {
+Result<std::vector<git::ReflogEntry>> Repositories::repository_reflog(
+    std::string_view repository_id, std::uint32_t limit) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::reflog(resolved.context, limit);
 }
 
-Result<git::ConflictFile> AppCore::repository_conflict_file(std::string_view repository_id,
-                                                            std::string_view path) const {
+Result<git::ConflictFile> Repositories::repository_conflict_file(std::string_view repository_id,
+                                                                 std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::conflict_file(resolved.context, path);
 }
 
-Result<engine::MediaDiff> AppCore::diff_media(std::string_view repository_id,
-                                              std::string_view file_id, bool staged) const {
+Result<engine::MediaDiff> Repositories::diff_media(std::string_view repository_id,
+                                                   std::string_view file_id, bool staged) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   const std::string path = path_from_byte_form(file_id);
   VNT_TRY_VOID(refuse_git_folder_path(resolved.context, path));
   return engine::media_content(resolved.context, path, staged);
 }
 
-Result<git::LfsStatus> AppCore::lfs_status(std::string_view repository_id) const {
+Result<git::LfsStatus> Repositories::lfs_status(std::string_view repository_id) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   return engine::lfs_status(resolved.context);
 }

@@ -1,3 +1,5 @@
+#include "vantorel/app-core/settings.h"
+
 #include "vantorel/app-core/app-core.h"
 
 #include <map>
@@ -77,7 +79,7 @@ Result<void> import_setting(store::Connection& db, std::string_view group, std::
   return Ok{};
 }
 
-Result<json::Value> AppCore::settings_get() const {
+Result<json::Value> Settings::settings_get() const {
   using Name = std::pair<std::string, std::string>;
   std::map<Name, std::pair<std::string, std::string>> stored;
   {
@@ -128,7 +130,7 @@ Result<json::Value> AppCore::settings_get() const {
   return answer;
 }
 
-Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patch) const {
+Result<void> Settings::settings_write(const std::vector<SettingsWritePatch>& patch) const {
   for (const SettingsWritePatch& entry : patch) {
     const std::optional<std::string_view> value =
         entry.value ? std::optional<std::string_view>(*entry.value) : std::nullopt;
@@ -164,7 +166,7 @@ Result<void> AppCore::settings_write(const std::vector<SettingsWritePatch>& patc
   return Ok{};
 }
 
-Result<AiProviderSetting> AppCore::ai_provider_setting() const {
+Result<AiProviderSetting> Settings::ai_provider_setting() const {
   std::optional<std::string> stored;
   {
     VNT_TRY(auto guard, store::lock_app_db(store_));
@@ -177,7 +179,7 @@ Result<AiProviderSetting> AppCore::ai_provider_setting() const {
   return parse_ai_provider_setting(*stored);
 }
 
-bool AppCore::update_auto_check_enabled() const {
+bool Settings::update_auto_check_enabled() const {
   auto guard = store::lock_app_db(store_);
   if (!guard) return true;
   auto statement = (*guard)->prepare(
@@ -189,7 +191,7 @@ bool AppCore::update_auto_check_enabled() const {
   return !(value && *value == "false");
 }
 
-Result<std::uint32_t> AppCore::initial_ui_scale() const {
+Result<std::uint32_t> Settings::initial_ui_scale() const {
   std::string stored;
   {
     VNT_TRY(auto guard, store::lock_app_db(store_));

@@ -1,11 +1,13 @@
-// The share commands that read the sharing service: organizations, the shares of a
-// repository's linked source (tied to the signed-in account and the repository's provider
-// link first), one share, one operation, audit pages and the shares received.
+// The share list: the shares of a repository's linked source, tied to the signed-in account
+// and the repository's provider link first. The other reads are the client's own.
+#include "vantorel/app-core/share_commands.h"
+
 #include "vantorel/app-core/app-core.h"
 
 #include <string>
 #include <utility>
 
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
@@ -27,23 +29,8 @@ Result<std::string_view> share_source_provider(ProviderKind kind) {
 
 }  // namespace
 
-Result<std::vector<share::ShareOrganizationSummary>> AppCore::share_organizations() const {
-  return sharing_->list_organizations();
-}
-
-Result<share::ShareOrganizationSummary> AppCore::share_organization_create(
-    share::ShareOrganizationCreate request) const {
-  return sharing_->create_organization(std::move(request));
-}
-
-Result<share::ShareOrganizationDetail> AppCore::share_organization_get(
-    std::string_view org_id) const {
-  return sharing_->get_organization(org_id);
-}
-
-Result<std::vector<share::ShareListEntry>> AppCore::share_list(std::string_view account_id,
-                                                               std::string_view org_id,
-                                                               std::string_view repo_id) const {
+Result<std::vector<share::ShareListEntry>> ShareCommands::share_list(
+    std::string_view account_id, std::string_view org_id, std::string_view repo_id) const {
   // An unknown repository is named as such whoever is signed in.
   VNT_TRY(auto catalogued, discovery::catalogue::get_repository(store_, repo_id));
   if (!catalogued) return repository_not_catalogued_error(repo_id);
@@ -63,30 +50,10 @@ Result<std::vector<share::ShareListEntry>> AppCore::share_list(std::string_view 
   const auto& [link, connection] = *linked;
   VNT_TRY(std::string_view provider, share_source_provider(connection.kind));
   VNT_TRY(share::ShareSourceIdentity source,
-          share_source_key_from_remote(provider, connection.origin, link.provider_repository_id));
+          ProviderCommands::share_source_key_from_remote(provider, connection.origin,
+                                                         link.provider_repository_id));
   VNT_TRY(share::ShareCacheKey key, share::share_cache_key(account_id, org_id, repo_id));
   return sharing_->list_shares(key, source);
-}
-
-Result<share::ShareDetail> AppCore::share_get(std::string_view org_id,
-                                              std::string_view share_id) const {
-  return sharing_->get_share(org_id, share_id);
-}
-
-Result<share::ShareOperation> AppCore::share_get_operation(std::string_view org_id,
-                                                           std::string_view share_id,
-                                                           std::string_view operation_id) const {
-  return sharing_->get_operation(org_id, share_id, operation_id);
-}
-
-Result<share::ShareAuditPage> AppCore::share_audit_page(
-    std::string_view org_id, std::string_view share_id,
-    std::optional<std::string_view> cursor) const {
-  return sharing_->audit_page(org_id, share_id, cursor);
-}
-
-Result<std::vector<share::ReceivedShare>> AppCore::share_received_list() const {
-  return sharing_->list_received_shares();
 }
 
 }  // namespace vnt::core

@@ -11,8 +11,22 @@
 #include "../watching/watch_dispatch.h"
 #include "log_target.h"
 #include "vantorel/ai-gateway/ai-gateway.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/app-core/cloud_account.h"
+#include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/history.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/open_in.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/app-core/policy_audit.h"
+#include "vantorel/app-core/provider_commands.h"
 #include "vantorel/app-core/providers.h"
+#include "vantorel/app-core/provisioning.h"
+#include "vantorel/app-core/provisioning_commands.h"
+#include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
+#include "vantorel/app-core/share_commands.h"
 #include "vantorel/app-core/sharing.h"
 #include "vantorel/base/text.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
@@ -76,8 +90,7 @@ AppCore::AppCore(store::AppStore opened, AppCoreOptions options)
       options_(std::move(options)),
       flight_recorder_(store_),
       repair_store_(store_),
-      policy_engine_(store_),
-      history_snapshots_(std::make_shared<HistorySnapshots>(options_.snapshot_clock)) {}
+      policy_engine_(store_) {}
 
 AppCore::~AppCore() {
   // Stopping the watchers first means nothing sends after the close, so the dispatch
@@ -179,7 +192,8 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
       std::make_shared<CoreOperationEvents>(core->event_sink_));
   core->orchestrator_->set_branch_lease_source(
       std::make_shared<policy::EngineBranchLeaseSource>(policy::PolicyEngine(core->store_)));
-  core->agents_folder_ = beside_app_db(app_db_path, "agents");
+  core->agent_coordination_ = std::make_unique<policy::AgentCoordination>(
+      beside_app_db(app_db_path, "agents"), core->store_);
   core->cloud_ = build_cloud(core->store_, core->credential_broker_, core->options_);
   // Changes across the keyring and app.db that a stop caught half done are settled before
   // anything reads the account or a connection; a keyring that cannot be read leaves them
@@ -207,7 +221,6 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   core->trim_flight_history();
 
   core->watchers_ = std::make_unique<flight::RepositoryWatchers>(core->watch_notices_);
-  core->launch_marks_ = make_watcher_launch_marks();
   WatchDispatch dispatch{core->flight_recorder_, core->store_, core->git_path_,
                          core->event_sink_};
   try {
@@ -220,6 +233,7 @@ Result<std::shared_ptr<AppCore>> AppCore::build(const fs::path& app_db_path,
   } catch (const std::system_error& error) {
     return git_operation_error("watcher", std::string("dispatcher failed: ") + error.what());
   }
+  core->build_rooms();
   return core;
 }
 

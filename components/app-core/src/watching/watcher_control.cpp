@@ -1,6 +1,8 @@
 // The core's control of the repository watchers: the one start routine, the launch and
 // focus passes over the catalogue, and switching monitoring on or off. The watchers
 // themselves, and what they report, belong to the flight recorder.
+#include "vantorel/app-core/repositories.h"
+
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -48,7 +50,7 @@ void warn_for(std::string_view message, const VntError& error, std::string_view 
 
 }  // namespace
 
-Result<void> AppCore::start_repository_watcher(const Repository& repository) const {
+Result<void> Repositories::start_repository_watcher(const Repository& repository) const {
   if (repository.type == RepositoryType::Bare) return no_working_tree_error();
   if (watchers_->has_live_watcher(repository.id)) return Ok{};
   // Lets the focus pass and the state report see the start while it runs; released on
@@ -88,13 +90,13 @@ Result<void> AppCore::start_repository_watcher(const Repository& repository) con
   return Ok{};
 }
 
-void AppCore::start_watcher_if_monitored(const Repository& repository) const {
+void Repositories::start_watcher_if_monitored(const Repository& repository) const {
   if (!repository.monitoring_enabled) return;
   if (auto started = start_repository_watcher(repository); !started)
     warn_for("watcher failed to start: ", started.error(), repository.id);
 }
 
-void AppCore::expect_watcher_launch() const {
+void Repositories::expect_watcher_launch() const {
   auto listed = catalogue::list_repositories(store_);
   if (!listed) return;  // the launch pass meets the same failure and logs it
   std::lock_guard lock(launch_marks_->mutex);
@@ -104,7 +106,7 @@ void AppCore::expect_watcher_launch() const {
   }
 }
 
-void AppCore::start_watchers_at_launch() const {
+void Repositories::start_watchers_at_launch() const {
   struct ReleaseAtEnd {
     WatcherLaunchMarks& marks;
     ~ReleaseAtEnd() { marks.release_all(); }
@@ -129,7 +131,7 @@ void AppCore::start_watchers_at_launch() const {
   }
 }
 
-void AppCore::restart_watchers_on_focus() const {
+void Repositories::restart_watchers_on_focus() const {
   auto listed = catalogue::list_repositories(store_);
   if (!listed) return;
   for (const Repository& entry : *listed) {
@@ -148,7 +150,7 @@ void AppCore::restart_watchers_on_focus() const {
   }
 }
 
-Result<void> AppCore::watch_set(std::string_view repository_id, bool enabled) const {
+Result<void> Repositories::watch_set(std::string_view repository_id, bool enabled) const {
   VNT_TRY(auto entry, catalogue::get_repository(store_, repository_id));
   if (!entry) return repository_not_catalogued_error(repository_id);
   if (enabled && entry->type == RepositoryType::Bare) return no_working_tree_error();

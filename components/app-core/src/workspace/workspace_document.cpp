@@ -2,6 +2,8 @@
 // lock and imported in one transaction. Each table is read and written by its owner (the
 // settings store, the catalogue, the change sets' store, the policy engine); this file
 // decides what travels and how a row looks in the document.
+#include "vantorel/app-core/settings.h"
+
 #include "vantorel/app-core/app-core.h"
 
 
@@ -163,7 +165,7 @@ bool is_settings_row_portable(const json::Value& row) {
 
 }  // namespace
 
-Result<json::Value> AppCore::workspace_export() const {
+Result<json::Value> Settings::workspace_export() const {
   VNT_TRY(auto guard, store::lock_app_db(store_));
   store::Connection& db = guard.connection();
 
@@ -191,7 +193,7 @@ Result<json::Value> AppCore::workspace_export() const {
   return document;
 }
 
-Result<json::Value> AppCore::workspace_import(const json::Value& document) const {
+Result<json::Value> Settings::workspace_import(const json::Value& document) const {
   const json::Value* version = document.find("formatVersion");
   if (!version || version->kind() != json::Value::Kind::Unsigned)
     return invalid_request_error("workspace document has no formatVersion");

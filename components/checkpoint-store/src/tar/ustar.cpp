@@ -2,9 +2,9 @@
 // come from the entry, so the same entries always give the same bytes; the reader takes
 // regular files and symbolic links and reads only size, name, prefix, type, mode and link
 // name. Names are bytes: what the file system calls a file is what comes back.
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -36,8 +36,10 @@ using Header = std::array<char, kBlock>;
 VntError write_error(std::string_view detail) { return git_operation_error("tar", detail); }
 VntError read_error(std::string_view detail) { return git_operation_error("untar", detail); }
 
+// An empty field (the prefix of a short path, a file's link target) may be a view with no
+// data at all, which memcpy must not be handed even for 0 bytes; a copy of no bytes reads none.
 void put_field(Header& header, std::size_t offset, std::string_view bytes) {
-  std::memcpy(header.data() + offset, bytes.data(), bytes.size());
+  std::ranges::copy(bytes, header.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // `digits` octal digits with leading zeros; the value must fit.

@@ -227,6 +227,27 @@ std::string status_entries_fingerprint(const git::RepositoryStatus& status) {
   return crypto::sha256_hex(text);
 }
 
+std::vector<RefMovement> RepositoryStateSnapshot::movements_reached(
+    const std::vector<RefMovement>& planned) const {
+  std::vector<RefMovement> reached;
+  for (const RefMovement& movement : planned) {
+    const bool head = movement.ref == "HEAD";
+    if (!was_read(head ? SnapshotPart::Head : SnapshotPart::Refs)) {
+      reached.push_back(movement);
+      continue;
+    }
+    std::optional<std::string> now;
+    if (head) {
+      now = head_oid;
+    } else if (auto found = refs.find(movement.ref); found != refs.end()) {
+      now = found->second;
+    }
+    if (now == movement.before) continue;
+    reached.push_back({movement.ref, movement.before, std::move(now)});
+  }
+  return reached;
+}
+
 bool RepositoryStateSnapshot::was_read(SnapshotPart part) const {
   return std::find(unread.begin(), unread.end(), part) == unread.end();
 }

@@ -60,8 +60,7 @@ Result<std::string> remote_branch_commit(const GitRepoContext& ctx, std::string_
   // Only Git's own "no such commit" asks for a fetch; a run that failed is its error.
   VNT_TRY(std::optional<std::string> commit, git::ops::resolve_commit(ctx, ref));
   if (commit && git::is_full_object_id(*commit)) return *std::move(commit);
-  return invalid_request_error("\"" + ref +
-                               "\" is not in this repository; fetch the remote before reviewing it");
+  return remote_ref_missing_error(ref, remote);
 }
 
 }  // namespace vnt::engine

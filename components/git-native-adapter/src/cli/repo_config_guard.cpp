@@ -583,7 +583,11 @@ Result<std::shared_ptr<const CacheEntry>> current_reading(
   probe_env.reserve(base_env.size() + 2 * fixed.size() + 1 + env.size());
   probe_env = base_env;
   append_config_overrides(probe_env, fixed);
-  for (const auto& [name, value] : env) set_env(probe_env, name, value);
+  // GIT_CONFIG speaks only to `git config` (the file it reads and writes in place of the
+  // usual ones): every other Git run of the child sees the repository's own configuration,
+  // which is what this reading is for.
+  for (const auto& [name, value] : env)
+    if (name != "GIT_CONFIG") set_env(probe_env, name, value);
   const std::string key = location_key(ctx, global_options, probe_env);
 
   OverrideCache& c = cache();

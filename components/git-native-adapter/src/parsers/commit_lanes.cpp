@@ -42,6 +42,9 @@ void assign_commit_lanes(std::vector<CommitSummary>& commits) {
   for (uint32_t row = 0; row < row_count; ++row) row_of[commits[row].oid] = row;
 
   LaneSlots slots;
+  // The edges drawn so far towards each commit not placed yet (row, edge index): a line that
+  // moves to another lane takes them along, so that every edge ends where its parent stands.
+  std::unordered_map<std::string_view, std::vector<std::pair<uint32_t, std::size_t>>> awaiting;
   for (uint32_t row = 0; row < row_count; ++row) {
     CommitSummary& commit = commits[row];
     uint32_t lane = slots.find(commit.oid);
@@ -49,6 +52,7 @@ void assign_commit_lanes(std::vector<CommitSummary>& commits) {
       lane = slots.free_or_new();
       slots.set(lane, commit.oid);
     }
+    awaiting.erase(commit.oid);
     commit.lane = lane;
     commit.lane_edges.clear();
 
@@ -61,6 +65,14 @@ void assign_commit_lanes(std::vector<CommitSummary>& commits) {
         // or its first parent until all parents are placed.
         target = k == 0 ? lane : slots.free_or_new();
         slots.set(target, parent);
+      } else if (k == 0 && target != lane && lane < target) {
+        // The first parent waits on a lane further out (a branch merged in earlier reached
+        // it first): the line of first parents stays straight on the lane nearer the left,
+        // and the other line joins it there.
+        slots.set(target, {});
+        slots.set(lane, parent);
+        for (const auto& [at, index] : awaiting[parent]) commits[at].lane_edges[index].to_lane = lane;
+        target = lane;
       }
       if (k == 0 && target == lane) continues = true;
 
@@ -72,6 +84,7 @@ void assign_commit_lanes(std::vector<CommitSummary>& commits) {
       edge.to_row = found == row_of.end() ? row_count : found->second;
       edge.kind = k == 0 ? LaneEdgeKind::Parent : LaneEdgeKind::Merge;
       commit.lane_edges.push_back(edge);
+      if (found != row_of.end()) awaiting[parent].emplace_back(row, commit.lane_edges.size() - 1);
     }
     if (!continues) slots.set(lane, {});
   }

@@ -5,13 +5,6 @@
 namespace vnt::git {
 namespace {
 
-bool is_hex(std::string_view text) {
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return !text.empty();
-}
-
 }  // namespace
 
 std::vector<ReflogSighting> parse_reflog_sightings(std::string_view text) {
@@ -22,7 +15,7 @@ std::vector<ReflogSighting> parse_reflog_sightings(std::string_view text) {
     const std::size_t second = line.find('\x1f', first + 1);
     if (second == std::string_view::npos) continue;
     const std::string_view oid = line.substr(0, first);
-    if (oid.size() < 7 || !is_hex(oid)) continue;
+    if (oid.size() < 7 || !text::is_hex(oid)) continue;
     std::string_view date = line.substr(second + 1);
     // A fourth field, if Git ever wrote one, is not part of the date.
     date = date.substr(0, date.find('\x1f'));

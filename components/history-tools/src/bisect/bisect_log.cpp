@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::string_view kFirstBad = "# first bad commit: [";
 
-bool is_hex(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!digit) return false;
-  }
-  return true;
-}
-
 std::optional<uint32_t> read_u32(std::string_view word) {
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
   if (word.empty()) return std::nullopt;
@@ -64,7 +55,7 @@ BisectLog parse_bisect_log(std::string_view text) {
     if (line.starts_with(kFirstBad)) {
       const std::string_view rest = line.substr(kFirstBad.size());
       const std::string_view id = rest.substr(0, rest.find(']'));
-      if (rest.find(']') != std::string_view::npos && is_hex(id)) log.first_bad = std::string(id);
+      if (rest.find(']') != std::string_view::npos && text::is_hex(id)) log.first_bad = std::string(id);
     }
   }
   return log;

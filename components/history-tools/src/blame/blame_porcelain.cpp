@@ -5,6 +5,7 @@
 
 #include "tokens.h"
 #include "vantorel/base/decimal.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/history-tools/history-tools.h"
@@ -18,17 +19,11 @@ struct CommitDetails {
   std::string summary;
 };
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // "<id> <original line> <final line> [<group size>]", the id perhaps after one "^".
 bool is_header(const std::vector<std::string_view>& tokens) {
   std::string_view id = tokens.front();
   if (id.starts_with('^')) id.remove_prefix(1);
-  if (id.size() < 7 || id.size() > 64) return false;
-  for (const char c : id)
-    if (!is_hex(c)) return false;
+  if (id.size() < 7 || id.size() > 64 || !text::is_hex(id)) return false;
   for (std::size_t i = 1; i < tokens.size() && i <= 2; ++i)
     if (!text::parse_unsigned<uint64_t>(tokens[i])) return false;
   return true;

@@ -21,10 +21,6 @@ constexpr std::size_t kMaxIdLength = 40;
 constexpr std::array<std::string_view, 9> kCountWords = {"two", "three", "four", "five", "six",
                                                          "seven", "eight", "nine", "ten"};
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 }  // namespace
 
 std::vector<std::string_view> split_on_whitespace(std::string_view text) {
@@ -55,12 +51,10 @@ std::optional<std::uint32_t> find_commit_count(std::string_view text) {
 
 std::optional<std::string> find_commit_id(std::string_view text) {
   for (std::string_view piece : split_on_whitespace(text)) {
-    while (!piece.empty() && !is_hex_digit(piece.front())) piece.remove_prefix(1);
-    while (!piece.empty() && !is_hex_digit(piece.back())) piece.remove_suffix(1);
+    while (!piece.empty() && !text::is_hex_digit(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && !text::is_hex_digit(piece.back())) piece.remove_suffix(1);
     if (piece.size() < kMinIdLength || piece.size() > kMaxIdLength) continue;
-    bool all_hex = true;
-    for (char c : piece) all_hex = all_hex && is_hex_digit(c);
-    if (all_hex) return std::string(piece);
+    if (text::is_hex(piece)) return std::string(piece);
   }
   return std::nullopt;
 }

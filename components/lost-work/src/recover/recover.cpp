@@ -3,7 +3,7 @@
 // branch is made by the orchestrator as an operation of its own.
 #include <string>
 
-#include "git_reads.h"
+#include "vantorel/base/text.h"
 #include "vantorel/lost-work/lost-work.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
@@ -22,7 +22,7 @@ VntError nothing_to_recover(std::string_view oid) {
 Result<std::string> recover(orchestrator::OperationOrchestrator& orchestrator,
                             const git::GitContext& ctx, std::string_view repository_id,
                             std::string_view oid, std::string_view branch_name) {
-  if (!detail::is_hex(oid)) return nothing_to_recover(oid);
+  if (!text::is_hex(oid)) return nothing_to_recover(oid);
   VNT_TRY(const std::optional<std::string> commit,
           gitops::rev_parse_verify(ctx, std::string(oid) + "^{commit}"));
   if (!commit) return nothing_to_recover(oid);

@@ -2,7 +2,6 @@
 // message give for bringing it back.
 #include <string>
 
-#include "git_reads.h"
 #include "vantorel/base/text.h"
 #include "vantorel/lost-work/lost-work.h"
 
@@ -25,7 +24,7 @@ void add_age_reason(LostWorkEntry& entry) {
 void describe_candidate(const git::GitContext& ctx, LostWorkEntry& entry) {
   // Every id in the map came from Git or from the program's own records; one that is not
   // hexadecimal is not handed to Git as a revision.
-  if (detail::is_hex(entry.oid)) {
+  if (text::is_hex(entry.oid)) {
     // A commit Git cannot describe keeps the texts its sightings gave.
     if (const auto shown = git::ops::commit_byline(ctx, entry.oid); shown && *shown) {
       entry.author = (*shown)->author;

@@ -1,6 +1,6 @@
 #include "scan/entries.h"
 
-#include "git_reads.h"
+#include "vantorel/base/text.h"
 
 namespace vnt::lost_work::detail {
 namespace {
@@ -46,7 +46,7 @@ std::optional<std::string> EntryMap::unverified_or_skip(std::string_view oid, bo
                                                         bool& skip) {
   // Only a hexadecimal id names a commit; anything else (a damaged record) is nothing to
   // bring back, and is never handed to Git.
-  skip = !is_hex(oid);
+  skip = !text::is_hex(oid);
   if (skip) return std::nullopt;
   if (needs_object) {
     const Answer held = present(oid);

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "git_reads.h"
 #include "scan/passes.h"
 
 namespace vnt::lost_work::detail {

@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "git_reads.h"
 #include "scan/passes.h"
 #include "vantorel/checkpoint-store/checkpoint-store.h"
 #include "vantorel/flight-recorder/flight-recorder.h"

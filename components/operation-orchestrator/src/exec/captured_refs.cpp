@@ -23,16 +23,16 @@ Result<void> check_ref_name(std::string_view name, std::string_view label) {
   return gitops::validate_git_argument(name, label);
 }
 
-Result<RefRestore> restore_symbolic(const git::GitContext& ctx, std::string_view name,
-                                    std::string_view target) {
+Result<RefPutBack> restore_symbolic(const git::GitContext& ctx, std::string_view name,
+                                    std::string_view target, std::string_view reason) {
   VNT_TRY_VOID(check_ref_name(target, "symbolic ref target"));
   // Missing or not symbolic is no failure; anything else Git says is.
-  VNT_TRY(const std::optional<std::string> now, git::ops::read_symbolic_ref(ctx, name));
-  if (now && *now == target) return RefRestore::AlreadyThere;
-  VNT_TRY_VOID(
-      git::ops::run_write(ctx, {"symbolic-ref", std::string(name), std::string(target)},
-                          git::checked_write()));
-  return RefRestore::Restored;
+  VNT_TRY(std::optional<std::string> now, git::ops::read_symbolic_ref(ctx, name));
+  if (now && *now == target) return RefPutBack{RefRestore::AlreadyThere, std::move(now)};
+  VNT_TRY_VOID(git::ops::run_write(
+      ctx, {"symbolic-ref", "-m", std::string(reason), std::string(name), std::string(target)},
+      git::checked_write()));
+  return RefPutBack{RefRestore::Restored, std::move(now)};
 }
 
 }  // namespace
@@ -51,24 +51,24 @@ std::optional<std::string_view> symbolic_target(std::string_view value) {
   return value.substr(kSymbolicPrefix.size());
 }
 
-Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
-                                        std::string_view value) {
+Result<RefPutBack> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
+                                        std::string_view value, std::string_view reason) {
   VNT_TRY_VOID(check_ref_name(name, "reference"));
-  if (auto target = symbolic_target(value)) return restore_symbolic(ctx, name, *target);
+  if (auto target = symbolic_target(value)) return restore_symbolic(ctx, name, *target, reason);
   if (!git::is_full_object_id(value))
     return invalid_request_error("captured value of \"" + std::string(name) +
                                  "\" is not an object id");
-  VNT_TRY(const std::optional<std::string> current, gitops::rev_parse_verify(ctx, name));
-  if (current && *current == value) return RefRestore::AlreadyThere;
+  VNT_TRY(std::optional<std::string> current, gitops::rev_parse_verify(ctx, name));
+  if (current && *current == value) return RefPutBack{RefRestore::AlreadyThere, std::move(current)};
   // The old value always goes along: an empty one makes Git refuse if the ref appeared since.
-  std::vector<std::string> args = {"update-ref", std::string(name), std::string(value),
-                                   current.value_or(std::string())};
+  std::vector<std::string> args = {"update-ref", "-m", std::string(reason), std::string(name),
+                                   std::string(value), current.value_or(std::string())};
   VNT_TRY_VOID(git::ops::run_write(ctx, args, git::checked_write()));
-  return RefRestore::Restored;
+  return RefPutBack{RefRestore::Restored, std::move(current)};
 }
 
 Result<bool> remove_created_ref(const git::GitContext& ctx, std::string_view name,
-                                std::string_view created_at) {
+                                std::string_view created_at, std::string_view reason) {
   VNT_TRY_VOID(check_ref_name(name, "reference"));
   if (!git::is_full_object_id(created_at))
     return invalid_request_error("recorded value of \"" + std::string(name) +
@@ -76,7 +76,8 @@ Result<bool> remove_created_ref(const git::GitContext& ctx, std::string_view nam
   VNT_TRY(const std::optional<std::string> current, gitops::rev_parse_verify(ctx, name));
   if (!current || *current != created_at) return false;
   VNT_TRY_VOID(git::ops::run_write(
-      ctx, {"update-ref", "-d", std::string(name), std::string(created_at)}, git::checked_write()));
+      ctx, {"update-ref", "-m", std::string(reason), "-d", std::string(name), std::string(created_at)},
+      git::checked_write()));
   return true;
 }
 

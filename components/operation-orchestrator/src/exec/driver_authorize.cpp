@@ -320,7 +320,7 @@ Result<std::optional<std::string>> upstream_or_current(const std::optional<std::
 VntError end_failed(const ExecutionServices& services, OperationRecord& operation,
                     VntError error, std::optional<std::string> stored_text) {
   operation.status = OperationStatus::Failed;
-  operation.redacted_error = stored_text ? std::move(*stored_text) : error.fmt_display();
+  operation.redacted_error = stored_text ? std::move(*stored_text) : error.fmt_with_cause();
   operation.completed_at = services.now_text();
   if (auto written = journal::update_operation(services.journal, operation); !written)
     return written.error();

@@ -100,7 +100,7 @@ class StepLoop {
                                          journal_error, plan_.before_state_hash);
   }
   OperationRecord roll_back(VntError failure) {
-    record_.redacted_error = failure.fmt_display();
+    record_.redacted_error = failure.fmt_with_cause();
     return rollback_from_checkpoint(services_, ctx_, repository_id_, std::move(record_),
                                     std::move(failure), plan_.before_state_hash);
   }
@@ -110,9 +110,9 @@ class StepLoop {
   }
   // `after`, when given, is the state the steps left.
   void notify(std::string_view phase, bool repository_changed,
-              tasks::Part<Result<flight::RepositoryStateSnapshot>>* after = nullptr) {
-    if (after && after->valid()) {
-      const Result<flight::RepositoryStateSnapshot> state = after->get();
+              const std::optional<Result<flight::RepositoryStateSnapshot>>* after = nullptr) {
+    if (after && after->has_value()) {
+      const Result<flight::RepositoryStateSnapshot>& state = **after;
       record_flight_event(services_, repository_id_, record_, plan_.before_state_hash, state);
       if (state && plan_.own_work) plan_.own_work->ended_in(*state);
     } else {
@@ -202,7 +202,7 @@ class StepLoop {
       if (!read) {
         record_.executed_steps.push_back(
             step_record(step, started, StepStatus::Failed, read.error().summary));
-        record_.redacted_error = read.error().fmt_display();
+        record_.redacted_error = read.error().fmt_with_cause();
         return after_failed_step(step, read.error());
       }
       stash_before = std::move(*read);
@@ -214,7 +214,7 @@ class StepLoop {
       // Refused before Git started: a failed step like any other, not a journal left behind.
       record_.executed_steps.push_back(
           step_record(step, started, StepStatus::Failed, ran.error().summary));
-      record_.redacted_error = ran.error().fmt_display();
+      record_.redacted_error = ran.error().fmt_with_cause();
       return after_failed_step(step, ran.error());
     }
     std::optional<VntError> stash_unread;
@@ -246,7 +246,7 @@ class StepLoop {
         return capture(written.error());
       return std::nullopt;
     }
-    record_.redacted_error = failure.fmt_display();
+    record_.redacted_error = failure.fmt_with_cause();
     return after_failed_step(step, failure);
   }
 
@@ -302,21 +302,25 @@ class StepLoop {
     // The steps are done and nothing below writes to the repository: the state they left is
     // captured for the flight event while the postconditions are read, and the questions both
     // ask Git (the status, where the Git directory is) are answered once for both.
-    tasks::Part<Result<flight::RepositoryStateSnapshot>> after;
+    tasks::Part<Result<flight::RepositoryStateSnapshot>> capturing;
     PostconditionOutcome outcome;
+    std::optional<Result<flight::RepositoryStateSnapshot>> after;
     {
       const git::ReadSharing sharing(ctx_);
       if (services_.flight_recorder)
-        after = tasks::side_by_side([reading = sharing.context()] {
+        capturing = tasks::side_by_side([reading = sharing.context()] {
           return flight::RepositoryStateSnapshot::capture(reading);
         });
       outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements);
       // The scope lasts until the snapshot has ended: a read of it that a busy core starts
       // only after the checks are done still takes their answer instead of a child of its own.
-      if (after.valid()) after.wait();
+      if (capturing.valid()) after = capturing.get();
     }
     for (ValidationResult& result : outcome.results)
       record_.validation_results.push_back(std::move(result));
+    // What Git did to the refs, as the snapshot after the steps read them: a pull's branch
+    // moved to the merge it made, where the plan could only say where it started.
+    if (after && *after) record_.affected_refs = (*after)->movements_reached(record_.affected_refs);
     record_.status = outcome.status;
     if (record_.status != OperationStatus::Succeeded && !record_.redacted_error) {
       std::string failed;

@@ -92,8 +92,11 @@ void record_flight_event(const ExecutionServices& services, std::string_view rep
                   after.error().fmt_display(),
               {{"operation", operation.id}});
   }
+  // The event tells what Git did: the refs where the snapshot after the operation found them.
+  OperationRecord reached = operation;
+  if (after) reached.affected_refs = after->movements_reached(operation.affected_refs);
   auto stored =
-      recorder->record_operation(repository_id, operation, before_state_hash, after_state_hash);
+      recorder->record_operation(repository_id, reached, before_state_hash, after_state_hash);
   if (!stored) {
     log::warn(kLogTarget, "flight recorder insert failed: " + stored.error().fmt_display());
   }
@@ -181,7 +184,7 @@ OperationRecord capture_after_journal_failure(const ExecutionServices& services,
 VntError terminalization_unknown_error(const ExecutionServices& services,
                                        OperationRecord operation, VntError error) {
   operation.status = OperationStatus::Failed;
-  operation.redacted_error = error.fmt_display();
+  operation.redacted_error = error.fmt_with_cause();
   operation.completed_at = now_utc_text();
   auto written = journal::update_operation(services.journal, operation);
   if (written) return error;

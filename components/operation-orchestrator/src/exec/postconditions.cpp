@@ -78,6 +78,33 @@ void check_movements(CheckRun& run) {
   }
 }
 
+bool leaves_work_alone(OperationType type) {
+  switch (type) {
+    case OperationType::Stage:
+    case OperationType::Unstage:
+    case OperationType::Fetch:
+    case OperationType::Push:
+    case OperationType::ForcePush:
+    case OperationType::RemoteAdd:
+    case OperationType::RemoteRename:
+    case OperationType::RemoteSetUrl:
+    case OperationType::RemoteRemove:
+    case OperationType::RemotePrune:
+    case OperationType::RemoteBranchDelete:
+    case OperationType::BranchCreate:
+    case OperationType::BranchSetUpstream:
+    case OperationType::BranchUnsetUpstream:
+    case OperationType::LostWorkRecover:
+    case OperationType::TagCreate:
+    case OperationType::TagDelete:
+    case OperationType::WorktreeLock:
+    case OperationType::WorktreeUnlock:
+    case OperationType::WorktreePrune:
+    case OperationType::Maintenance: return true;
+    default: return false;
+  }
+}
+
 OperationStatus settle(CheckRun& run, const Result<bool>& in_progress) {
   if (!in_progress) {
     // Whether Git stopped half-way is unknown, so the operation cannot be called done.
@@ -86,9 +113,10 @@ OperationStatus settle(CheckRun& run, const Result<bool>& in_progress) {
             false);
     return OperationStatus::RequiresIntervention;
   }
-  // Staging whole files beside a stopped merge or rebase leaves that operation as it was.
-  const bool beside = run.operation.type == OperationType::Stage ||
-                      run.operation.type == OperationType::Unstage;
+  // An operation that leaves HEAD, the index and the working tree alone (staging whole files,
+  // a fetch, a push, a branch or remote setting) beside a stopped merge or rebase leaves that
+  // one as it was: it did not stop itself.
+  const bool beside = leaves_work_alone(run.operation.type);
   if (!*in_progress || beside)
     return run.failed ? OperationStatus::RequiresIntervention : OperationStatus::Succeeded;
   const bool expected =

@@ -94,7 +94,8 @@ Result<std::optional<commands::CommandStep>> recovery_ref_step(const git::GitCon
   }
   if (!basis) return Step();
   return Step(commands::CommandStep::from_args(
-      {"update-ref", "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
+      {"update-ref", "-m", "vantorel: keep the remote tip before a force push",
+       "refs/vantorel/recover/" + *branch + "-pre-force-push", *basis},
       std::string(kRecoveryRefLabel)));
 }
 

@@ -26,21 +26,29 @@ std::optional<std::string_view> symbolic_target(std::string_view value);
 
 enum class RefRestore { AlreadyThere, Restored };
 
+// What one ref put back did: whether it moved, and the value it held before (none when the
+// ref was gone).
+struct RefPutBack {
+  RefRestore kind = RefRestore::AlreadyThere;
+  std::optional<std::string> before;
+};
+
 // Puts one captured ref back. An object id moves by compare-and-swap "update-ref" against the
 // value just read, or is recreated with three arguments when the ref is gone; a "ref: …"
 // value is written with "symbolic-ref" when the ref names another target now. A capsule is
 // checksummed, not authenticated, so the name must start with "refs/", the id be a full
 // object id and both pass the argument check before Git sees them (VNT-OPERATION-0002
-// otherwise). Git's refusal is returned as the runner's error.
-Result<RefRestore> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
-                                        std::string_view value);
+// otherwise). `reason` is the reflog's message, so the ref's log says what moved it. Git's
+// refusal is returned as the runner's error.
+Result<RefPutBack> restore_captured_ref(const git::GitContext& ctx, std::string_view name,
+                                        std::string_view value, std::string_view reason);
 
 // Removes a ref that the checkpoint's own operation created, by compare-and-delete against
 // the value it created it with: false (nothing done) when the ref is gone or points elsewhere
 // now, which is newer work. The name must start with "refs/" and the id be a full object id
 // (VNT-OPERATION-0002 otherwise); Git's refusal is the runner's error.
 Result<bool> remove_created_ref(const git::GitContext& ctx, std::string_view name,
-                                std::string_view created_at);
+                                std::string_view created_at, std::string_view reason);
 
 // Writes the capsule's copy of the stash reflog over the repository's when they differ, after
 // refs/stash itself was put back (its update appended a line that this replaces): the reflog

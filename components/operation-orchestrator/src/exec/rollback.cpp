@@ -77,8 +77,9 @@ Result<RollbackReport> run_rollback(const checkpoint::CheckpointStore& store,
                                     const std::vector<restore::UnsetUpstream>& unset_upstreams) {
   // Refs the capsule holds but that cannot be read would be reported as rolled back.
   VNT_TRY(auto captured, store.read_captured_refs(repository_id, checkpoint_id));
+  const std::string reason = "vantorel: roll back from " + std::string(checkpoint_id);
   for (const auto& [name, value] : restoration::first_occurrences(std::move(captured))) {
-    VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value));
+    VNT_TRY_VOID(restoration::restore_captured_ref(ctx, name, value, reason));
   }
   RollbackReport report;
   // No capsule keeps a branch's upstream: what the operation unset before it failed comes

@@ -222,32 +222,6 @@ const git::ParsedIndexEntry* entry_at(const git::ParsedIndex& index, std::string
   return at != index.entries.end() && at->path == path ? &*at : nullptr;
 }
 
-// The paths a patch names, each once, as Git itself reads the patch (`apply --numstat -z`).
-// None when Git cannot read it, or for a rename or copy, which names two paths for one file.
-Result<std::optional<std::vector<std::string>>> patched_paths(const git::GitContext& ctx,
-                                                              const fs::path& patch) {
-  using Paths = std::optional<std::vector<std::string>>;
-  VNT_TRY(git::GitOutput listed, git::ops::run_write(ctx, {"apply", "--numstat", "-z", patch.string()},
-                                                     pinned_options(std::nullopt, true)));
-  if (listed.exit_code != 0) return Paths{};
-  std::vector<std::string> paths;
-  std::string_view rest = listed.stdout_bytes;
-  while (!rest.empty()) {
-    // "added<TAB>deleted<TAB>path<NUL>"; a rename leaves the path empty and names both after.
-    const std::size_t first = rest.find('\t');
-    const std::size_t second = first == std::string_view::npos ? first : rest.find('\t', first + 1);
-    if (second == std::string_view::npos) return Paths{};
-    rest.remove_prefix(second + 1);
-    const std::size_t end = rest.find('\0');
-    if (end == std::string_view::npos || end == 0) return Paths{};
-    paths.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  return Paths{std::move(paths)};
-}
-
 // The captured working tree worked out in a private index that holds only the entries the
 // patch names and those whose file differs from its captured entry now: no other entry takes
 // part in applying the patch or in writing the files, so Git neither reads nor writes a copy
@@ -280,7 +254,8 @@ Result<std::optional<SmallRebuild>> rebuild_in_small_index(
   }
   std::vector<std::string> patched;
   if (has_patch) {
-    VNT_TRY(std::optional<std::vector<std::string>> named, patched_paths(ctx, scratch->path()));
+    VNT_TRY(std::optional<std::vector<std::string>> named,
+            git::ops::patched_paths(ctx, scratch->path()));
     if (!named) return Rebuild{};
     patched = std::move(*named);
     for (const std::string& path : patched) {

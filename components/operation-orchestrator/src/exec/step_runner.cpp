@@ -219,8 +219,10 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   } else {
     std::string command = "git";
     for (const std::string& arg : shown) command += " " + arg;
-    execution.outcome =
-        git_command_failed_error(command, out.exit_code, summarize_output(out.stderr_text, 600));
+    // Git's whole answer, redacted: the reason reads past the transfer's progress lines, which
+    // can fill any fixed number of bytes before it, and the error bounds its own length.
+    execution.outcome = git_command_failed_error(
+        command, out.exit_code, git::redact_command_text(text::trim_unicode_whitespace(out.stderr_text)));
   }
   return execution;
 }

@@ -9,16 +9,6 @@
 namespace vnt::orchestrator::gitops {
 namespace {
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool all_hex(std::string_view text) {
-  for (char c : text)
-    if (!is_hex_digit(c)) return false;
-  return true;
-}
-
 // Accepted when `check-ref-format` with these arguments says so; a Git that could not answer
 // accepts nothing.
 bool git_accepts_ref_format(const git::GitContext& ctx, const std::vector<std::string>& args) {
@@ -37,7 +27,7 @@ Result<void> validate_git_argument(std::string_view text, std::string_view label
 }
 
 Result<void> validate_commit_id(std::string_view text) {
-  if (text.size() >= 4 && text.size() <= 64 && all_hex(text)) return Ok{};
+  if (text.size() >= 4 && text.size() <= 64 && text::is_hex(text)) return Ok{};
   return invalid_request_error("\"" + std::string(text) + "\" is not a commit id");
 }
 

@@ -1,5 +1,6 @@
 // Probes of the index, the working tree and the Git directory.
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "vantorel/git-domain/git-domain.h"
@@ -81,6 +82,67 @@ Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx) {
 
 Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx) {
   return git::ops::unstaged_paths(ctx);
+}
+
+namespace {
+
+// What Git's letters say a path becomes, gathered over one or more listings.
+enum class Touch { Deleted, Overwritten, OverwrittenIfOnDisk };
+
+bool lies_on_disk(const git::GitContext& ctx, const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(ctx.working_dir / path, ec).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+FilesTouched sorted_touches(const git::GitContext& ctx, const std::map<std::string, Touch>& touches) {
+  FilesTouched files;
+  for (const auto& [path, touch] : touches) {
+    if (touch == Touch::OverwrittenIfOnDisk && !lies_on_disk(ctx, path)) continue;
+    (touch == Touch::Deleted ? files.deleted : files.overwritten).push_back(path_byte_form(path));
+  }
+  return files;
+}
+
+// `gone` is the letter of a path that the tree being reached lacks, `added` of one it brings:
+// compared with the tree, the index and working tree say 'A' for a file the tree lacks; from
+// one tree to the next, 'D' does.
+void gather(std::map<std::string, Touch>& touches, const std::vector<git::ops::TreeChange>& changes,
+            char gone, char added) {
+  for (const git::ops::TreeChange& change : changes) {
+    const Touch touch = change.status == gone    ? Touch::Deleted
+                        : change.status == added ? Touch::OverwrittenIfOnDisk
+                                                 : Touch::Overwritten;
+    auto [at, inserted] = touches.emplace(change.path, touch);
+    // Deleted outranks overwritten, which outranks a file only written where none lies.
+    if (!inserted && static_cast<int>(touch) < static_cast<int>(at->second)) at->second = touch;
+  }
+}
+
+}  // namespace
+
+Result<FilesTouched> files_touched_by_reset(const git::GitContext& ctx, std::string_view target) {
+  VNT_TRY(const auto in_index, git::ops::index_changes_against(ctx, target));
+  VNT_TRY(const auto in_worktree, git::ops::worktree_changes_against(ctx, target));
+  std::map<std::string, Touch> touches;
+  gather(touches, in_index, 'A', 'D');
+  gather(touches, in_worktree, 'A', 'D');
+  return sorted_touches(ctx, touches);
+}
+
+Result<FilesTouched> files_touched_by_checkout(const git::GitContext& ctx, std::string_view from,
+                                               std::string_view to) {
+  VNT_TRY(const auto changes, git::ops::tree_changes(ctx, from, to));
+  std::map<std::string, Touch> touches;
+  gather(touches, changes, 'D', 'A');
+  return sorted_touches(ctx, touches);
+}
+
+Result<FilesTouched> files_touched_by_merge_reset(const git::GitContext& ctx) {
+  VNT_TRY(const auto in_index, git::ops::index_changes_against(ctx, "HEAD"));
+  std::map<std::string, Touch> touches;
+  gather(touches, in_index, 'A', 'D');
+  return sorted_touches(ctx, touches);
 }
 
 Result<bool> check_operation_in_progress(const git::GitContext& ctx) {

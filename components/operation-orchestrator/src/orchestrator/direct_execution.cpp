@@ -98,7 +98,7 @@ Result<OperationRecord> OperationOrchestrator::plan_and_execute(
   if (now && now->status == OperationStatus::AwaitingConfirmation) {
     // Nobody will confirm a plan whose one-call execution failed before claiming it.
     now->status = OperationStatus::Failed;
-    now->redacted_error = failure.fmt_display();
+    now->redacted_error = failure.fmt_with_cause();
     now->completed_at = now_utc_text();
     VNT_TRY_VOID(journal::update_operation(journal_, *now));
   }

@@ -51,22 +51,25 @@ Result<void> restore_refs(RestoreRun& run) {
   // Refs the capsule holds but that cannot be read would be counted as restored.
   VNT_TRY(auto captured, run.store.read_captured_refs(run.repository_id, run.capsule_id));
   std::set<std::string> captured_names;
+  const std::string reason = "vantorel: restore from " + run.capsule_id;
   for (const auto& [name, value] : exec::restoration::first_occurrences(std::move(captured))) {
     captured_names.insert(name);
-    auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value);
+    auto outcome = exec::restoration::restore_captured_ref(run.ctx, name, value, reason);
     if (!outcome) {
       run.conflicts.push_back("ref " + name + " could not be restored to " + short_value(value) +
                               " (it moved independently)");
-    } else if (*outcome == exec::restoration::RefRestore::Restored) {
-      ++restored;
+      continue;
     }
-    // A symbolic ref holds a name, not an object id: it has no place among the movements.
-    if (!exec::restoration::symbolic_target(value)) walked.push_back({name, std::nullopt, value});
+    if (outcome->kind != exec::restoration::RefRestore::Restored) continue;
+    ++restored;
+    // Only what moved is a movement, from where it stood. A symbolic ref holds a name, not an
+    // object id: it has no place among them.
+    if (!exec::restoration::symbolic_target(value)) walked.push_back({name, outcome->before, value});
   }
   std::uint32_t removed = 0;
   for (const RefMovement& created : run.created_refs) {
     if (!created.after || captured_names.contains(created.ref)) continue;
-    auto outcome = exec::restoration::remove_created_ref(run.ctx, created.ref, *created.after);
+    auto outcome = exec::restoration::remove_created_ref(run.ctx, created.ref, *created.after, reason);
     if (!outcome) {
       run.conflicts.push_back("ref " + created.ref + " could not be removed: " +
                               outcome.error().fmt_display());

@@ -23,13 +23,15 @@ constexpr std::string_view kBoundaryNote =
 // The Git arguments that recreate the ref, or none when the event's values are not safe to
 // hand to Git (the event row is outside input like a capsule).
 std::optional<std::vector<std::string>> recreate_args(const std::string& ref,
-                                                      const std::string& id) {
+                                                      const std::string& id,
+                                                      const std::string& reason) {
   if (!ref.starts_with("refs/") || !gitops::validate_git_argument(ref, "reference") ||
       !git::is_full_object_id(id))
     return std::nullopt;
   // The empty old value makes Git itself refuse when the ref exists by then; `branch`
   // without --force refuses the same way.
-  if (!ref.starts_with(kBranchPrefix)) return std::vector<std::string>{"update-ref", ref, id, ""};
+  if (!ref.starts_with(kBranchPrefix))
+    return std::vector<std::string>{"update-ref", "-m", reason, ref, id, ""};
   const std::string branch = ref.substr(kBranchPrefix.size());
   if (branch.empty() || !gitops::validate_git_argument(branch, "branch name")) return std::nullopt;
   return std::vector<std::string>{"branch", branch, id};
@@ -59,9 +61,10 @@ Result<OperationRecord> restore_refs_from_flight_event(const ExecutionServices& 
   std::uint32_t recreated = 0;
   std::vector<std::string> untouched;
   std::vector<std::string> failed;
+  const std::string reason = "vantorel: restore from flight event " + event.id;
   for (const RefMovement& movement : event.ref_movements) {
     if (!movement.before) continue;
-    const auto args = recreate_args(movement.ref, *movement.before);
+    const auto args = recreate_args(movement.ref, *movement.before, reason);
     const std::string failure = movement.ref + " could not be recreated (tip object may be gone)";
     if (!args) {
       failed.push_back(failure);

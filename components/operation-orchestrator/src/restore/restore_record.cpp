@@ -46,7 +46,7 @@ OperationRecord new_restore_operation(std::string_view repository_id) {
 VntError end_after_failure(const ExecutionServices& services, OperationRecord operation,
                            VntError error, bool changed) {
   operation.status = changed ? OperationStatus::RequiresIntervention : OperationStatus::Failed;
-  operation.redacted_error = error.fmt_display();
+  operation.redacted_error = error.fmt_with_cause();
   operation.completed_at = now_utc_text();
   if (auto stored = journal::update_operation(services.journal, operation); !stored)
     log::warn("operation_orchestrator::restore",

@@ -179,7 +179,7 @@ void detect_lock_files(const DetectionContext& ctx, Findings& out) {
     f.evidence.push_back(item("lock", "Lock", lock.path));
     // The exact time the scan judged: a repair moves the lock only while it still has it.
     if (lock.modified_ns)
-      f.evidence.push_back(item("lock-mtime", "Modified (ns since epoch)", std::to_string(*lock.modified_ns)));
+      f.evidence.push_back(item("lock-mtime", "Modified", evidence::lock_time_text(*lock.modified_ns)));
     if (stale) {
       f.severity = S::Error;
       f.confidence = Confidence::Confirmed;
@@ -187,7 +187,7 @@ void detect_lock_files(const DetectionContext& ctx, Findings& out) {
       f.summary = lock.path + " exists (" + age + "s old) and NO git process is alive. Process evidence says it is stale.";
       f.likely_root_cause = "Crashed git process left its lock behind";
       f.impact = "Operations on the locked ref/index fail until it is removed.";
-      f.evidence.push_back(item("lock-proc", "Process evidence", "no live git process (ps scan)"));
+      f.evidence.push_back(item("lock-proc", "Process evidence", "no live git process in this repository (ps scan)"));
       f.recovery_sources = recovery_sources({available(R::LocalData, "quarantine restores operations immediately")});
       f.supported_repair_recipe_ids = {"stale-lock-quarantine"};
     } else {
@@ -200,7 +200,7 @@ void detect_lock_files(const DetectionContext& ctx, Findings& out) {
       f.likely_root_cause = "Active or crashed git process left a lock behind";
       f.impact = "Operations on the locked ref/index fail while it persists.";
       f.evidence.push_back(item("lock-proc", "Process evidence",
-                                e.process_listing_taken ? "live git process detected via ps"
+                                e.process_listing_taken ? "live git process in this repository (ps scan)"
                                                         : "no process listing was taken"));
       f.recovery_sources = recovery_sources({available(R::AdvancedManual, "verify the process finished, then remove")});
     }

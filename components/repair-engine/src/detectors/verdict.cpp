@@ -52,19 +52,26 @@ bool nothing_known(const evidence::RepositoryEvidence& e) {
   return no_git_dir || (!e.notes.empty() && e.git_version == "unknown");
 }
 
+// By severity: a finding worth a note (severity info) is no reason for attention, and a
+// maintenance finding never makes the repository worse than attention.
 HealthStatus status_of(const std::vector<FindingGroup>& groups, const evidence::RepositoryEvidence& e) {
   if (groups.empty()) return nothing_known(e) ? HealthStatus::Unknown : HealthStatus::Healthy;
   std::optional<Severity> worst;
+  bool maintenance_warns = false;
   for (const FindingGroup& g : groups) {
-    if (g.findings.front().category == FindingCategory::PerformanceMaintenance) continue;
+    if (g.findings.front().category == FindingCategory::PerformanceMaintenance) {
+      maintenance_warns = maintenance_warns || g.severity >= Severity::Warning;
+      continue;
+    }
     if (!worst || g.severity > *worst) worst = g.severity;
   }
-  if (!worst) return HealthStatus::Attention;
-  switch (*worst) {
+  switch (worst.value_or(Severity::Info)) {
     case Severity::Critical: return HealthStatus::RecoveryRequired;
     case Severity::Error: return HealthStatus::Damaged;
-    default: return HealthStatus::Attention;
+    case Severity::Warning: return HealthStatus::Attention;
+    case Severity::Info: break;
   }
+  return maintenance_warns ? HealthStatus::Attention : HealthStatus::Healthy;
 }
 
 // Every remark on a degraded probe and every probe whose run failed lowers the confidence:

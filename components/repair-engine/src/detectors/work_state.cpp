@@ -175,9 +175,8 @@ void detect_config_commands(const DetectionContext& ctx, Findings& out) {
 void detect_recorded_deletions(const DetectionContext& ctx, Findings& out) {
   const auto& refs = ctx.evidence->refs;
   for (const auto& [ref, tip] : ctx.deleted_branches) {
-    const bool exists_again = std::any_of(refs.begin(), refs.end(), [&](const evidence::RefEvidence& r) {
-      return r.name == ref;
-    });
+    const bool exists_again =
+        std::ranges::find(refs, ref, &evidence::RefEvidence::name) != refs.end();
     if (exists_again) continue;
     constexpr std::string_view kHeads = "refs/heads/";
     const std::string name = ref.rfind(kHeads, 0) == 0 ? ref.substr(kHeads.size()) : ref;

@@ -227,7 +227,7 @@ RepositoryEvidence collect(const git::GitContext& ctx, bool deep, const CollectO
   probe_shallow_and_partial(git, evidence);
   probe_submodules_and_lfs(git, working_dir, common_dir, evidence);
   probe_lock_files(git_dir, evidence);
-  probe_processes(options, evidence);
+  probe_processes(options, {working_dir, git_dir, common_dir}, evidence);
   probe_write_permission(git_dir, evidence);
 
   probe_work_state(git, status, evidence);

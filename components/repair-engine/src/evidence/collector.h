@@ -91,7 +91,8 @@ void probe_lock_files(const std::filesystem::path& git_dir, RepositoryEvidence& 
 // A file's modification time in nanoseconds since the epoch (the entry itself, never what a
 // link names); none when it cannot be read.
 std::optional<std::int64_t> lock_modified_ns(const std::filesystem::path& file);
-void probe_processes(const CollectOptions& options, RepositoryEvidence& evidence);
+void probe_processes(const CollectOptions& options, const RepositoryFolders& folders,
+                     RepositoryEvidence& evidence);
 void probe_work_state(EvidenceReads& git, const std::optional<git::PorcelainStatusAnswer>& status,
                       RepositoryEvidence& evidence);
 void probe_ref_objects(EvidenceReads& git, bool deep, RepositoryEvidence& evidence);

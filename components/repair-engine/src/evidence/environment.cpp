@@ -13,7 +13,6 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/process/process.h"
 
 namespace vnt::repair_engine::evidence {
 namespace fs = std::filesystem;
@@ -331,9 +330,7 @@ void probe_submodules_and_lfs(EvidenceReads& git, const fs::path& working_dir, c
     std::string_view oid = *oid_line;
     while (oid.substr(0, 11) == "oid sha256:") oid.remove_prefix(11);
     const std::string id = trimmed(oid);
-    if (id.size() != 64 || !std::all_of(id.begin(), id.end(), [](char c) {
-          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        })) {
+    if (id.size() != 64 || !text::is_hex(id)) {
       evidence.lfs_issues.push_back({path, "malformed-pointer"});
       return true;
     }
@@ -374,45 +371,6 @@ void probe_lock_files(const fs::path& git_dir, RepositoryEvidence& evidence) {
     evidence.lock_files.push_back(std::move(lock));
     return evidence.lock_files.size() < kKeptLockFiles;
   });
-}
-
-std::optional<std::vector<std::string>> list_processes_with_ps() {
-  const auto ps = resolve_trusted_tool("ps");
-  if (!ps) return std::nullopt;
-  process::RunLimits limits;
-  limits.deadline = EvidenceReads::kLimit;
-  constexpr std::size_t kListingCap = 8'388'608;
-  limits.stdout_keep = kListingCap + 1;
-  auto ran = process::run({*ps, {"-eo", "comm="}, "/", {{"LC_ALL", "C"}}}, limits);
-  // A cut listing could miss the one git that matters.
-  if (!ran || ran->exit_code != 0 || ran->out.size() > kListingCap) return std::nullopt;
-  std::vector<std::string> names;
-  for (const std::string& line : text_lines(git::lossy_utf8_string(ran->out))) {
-    std::string name = trimmed(line);
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
-}
-
-std::optional<std::vector<std::string>> list_processes(const CollectOptions& options) {
-  return options.list_processes ? options.list_processes() : list_processes_with_ps();
-}
-
-bool shows_git_process(const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return (slash == std::string::npos ? name : name.substr(slash + 1)) == "git";
-  });
-}
-
-void probe_processes(const CollectOptions& options, RepositoryEvidence& evidence) {
-  auto names = list_processes(options);
-  if (!names) {
-    evidence.unread.push_back(Probe::Processes);
-    return;
-  }
-  evidence.process_listing_taken = true;
-  evidence.git_process_running = shows_git_process(*names);
 }
 
 }  // namespace vnt::repair_engine::evidence

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "collector.h"
+#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::repair_engine::evidence {
@@ -27,8 +28,6 @@ struct CloseListing {
   void operator()(DIR* listing) const { ::closedir(listing); }
 };
 using Listing = std::unique_ptr<DIR, CloseListing>;
-
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool path_exists(const fs::path& path) {
   std::error_code ec;
@@ -119,7 +118,7 @@ void probe_refs(const fs::path& git_dir, RepositoryEvidence& evidence) {
     } else {
       ref.kind = "loose";
       ref.value = first_chars(text, 64);
-      ref.malformed = text.size() < 40 || !std::all_of(text.begin(), text.begin() + 40, is_hex);
+      ref.malformed = text.size() < 40 || !::vnt::text::is_hex(std::string_view(text).substr(0, 40));
     }
     evidence.refs.push_back(std::move(ref));
     return true;

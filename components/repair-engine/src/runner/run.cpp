@@ -93,7 +93,7 @@ Result<RecipeRunResult> run_recipe_steps(const RecipeRunRequest& request) {
   if (!git_dir) {
     // Journaled already: the operation ends as failed rather than staying "executing".
     operation.status = OperationStatus::Failed;
-    operation.redacted_error = git_dir.error().fmt_display();
+    operation.redacted_error = git_dir.error().fmt_with_cause();
     operation.completed_at = now_utc_text();
     VNT_TRY_VOID(journal::update_operation(orchestrator.journal(), operation));
     return std::move(git_dir).error();

@@ -73,9 +73,10 @@ bool inside(const fs::path& path, const fs::path& folder) {
 // as old as the scan saw it; anything else means someone may be holding it now.
 std::optional<std::string> lock_still_stale(const RecipeStepContext& c, const fs::path& source,
                                             const evidence::LockFileEvidence& seen) {
-  auto names = evidence::list_processes(c.request.collect_options);
-  if (!names) return "no process listing was taken";
-  if (evidence::shows_git_process(*names)) return "a git process is running";
+  auto processes = evidence::list_processes(c.request.collect_options);
+  if (!processes) return "no process listing was taken";
+  if (evidence::shows_git_process(*processes, {c.ctx.working_dir, c.git_dir, c.git_dir}))
+    return "a git process is running in this repository";
   const std::optional<std::int64_t> written = evidence::lock_modified_ns(source);
   if (!written) return "its modification time cannot be read";
   // The same measurement on both sides, to the nanosecond: the lock the scan judged stale has
@@ -147,6 +148,11 @@ std::optional<std::string> journal_created_ref(RecipeStepContext& c, const std::
   return std::nullopt;
 }
 
+// The reflog says what moved a ref: this repair, by its recipe.
+std::string reflog_reason(const RecipeStepContext& c) {
+  return c.request.recipe_id.empty() ? "vantorel repair" : "vantorel repair: " + c.request.recipe_id;
+}
+
 // Git did not make the ref: the journal's last word (the run's final write) no longer names it.
 void forget_created_ref(RecipeStepContext& c) { c.operation.affected_refs.pop_back(); }
 
@@ -154,7 +160,8 @@ void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::C
   const auto target = resolved(c.ctx, s.revision);
   if (!target) return step_failed(c, kind, read_failure(s.revision, target.error()));
   const std::string oid = target->value_or(s.revision);
-  std::vector<std::string> args = {"update-ref", s.ref, oid};
+  const std::string reason = reflog_reason(c);
+  std::vector<std::string> args = {"update-ref", "-m", reason, s.ref, oid};
   std::string ref = s.ref;
   // A branch is only ever created here, never moved: a free name, and Git refuses when one
   // appears in between (the empty old value).
@@ -162,7 +169,7 @@ void create_temp_ref(RecipeStepContext& c, std::string_view kind, const steps::C
     auto free = free_branch_name(c, s.ref);
     if (!free) return step_failed(c, kind, read_failure(s.ref, free.error()));
     ref = std::move(*free);
-    args = {"update-ref", ref, oid, ""};
+    args = {"update-ref", "-m", reason, ref, oid, ""};
   }
   // Journaled as created, so that an undo from the checkpoint removes it again (recovery refs
   // under refs/vantorel/ are kept by every undo).
@@ -409,14 +416,19 @@ void run_step(RecipeStepContext& c, const RepairStepKind& step) {
           const auto target = resolved(c.ctx, s.new_value);
           if (!target) return step_failed(c, kind, read_failure(s.new_value, target.error()));
           const std::string next = target->value_or(s.new_value);
-          std::vector<std::string> args = {"update-ref", s.ref, next};
+          std::vector<std::string> args = {"update-ref", "-m", reflog_reason(c), s.ref, next};
           if (*current) args.push_back(**current);
           if (auto failed = run_step_git(c, args)) return step_failed(c, kind, *failed);
           step_completed(c.operation, kind, s.ref + " updated (CAS)");
         } else if constexpr (std::is_same_v<S, steps::VerifyObject>) {
+          // A read: Git's answer, not a command of the repair.
           const std::string object = substituted(c, s.object);
-          if (auto failed = run_step_git(c, {"cat-file", "-t", object}))
-            return step_failed(c, kind, "object " + object + " does not verify: " + *failed);
+          auto type = git::ops::object_type(c.ctx, object);
+          if (!type)
+            return step_failed(c, kind,
+                               "object " + object + " does not verify: " + type.error().fmt_display());
+          if (!*type)
+            return step_failed(c, kind, "object " + object + " does not verify: Git has no such object");
           step_completed(c.operation, kind, "object " + short_id(object) + " verified");
         } else if constexpr (std::is_same_v<S, steps::ReconstructIndex>) {
           reconstruct_index(c, kind, s);

@@ -104,11 +104,8 @@ Result<RepairRun> RepairStore::run_recipe(orchestrator::OperationOrchestrator& o
     request.flight_tip = first_evidence(*group, "flight-tip");
     request.deleted_branches = deleted_branches(*group);
     request.scanned_lock = first_evidence(*group, "lock");
-    if (auto mtime = first_evidence(*group, "lock-mtime")) {
-      std::int64_t value = 0;
-      const auto [end, error] = std::from_chars(mtime->data(), mtime->data() + mtime->size(), value);
-      if (error == std::errc() && end == mtime->data() + mtime->size()) request.scanned_lock_modified_ns = value;
-    }
+    if (auto mtime = first_evidence(*group, "lock-mtime"))
+      request.scanned_lock_modified_ns = evidence::lock_time_from_text(*mtime);
   } else {
     // A run names what the stored report found; a group it does not hold names nothing.
     return invalid_request_error("unknown finding group \"" + std::string(finding_group_id) +

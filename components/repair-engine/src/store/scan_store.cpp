@@ -121,6 +121,9 @@ RepairStore::RepairStore(store::AppStore db, evidence::CollectOptions collect_op
 Result<HealthReport> RepairStore::scan(const git::GitContext& ctx, std::string_view repository_id,
                                        bool deep, const flight::FlightRecorder& flight,
                                        const checkpoint::CheckpointStore& capsules) const {
+  // Taken before the evidence: a change recorded while the scan reads the repository is later
+  // than the report, so the report does not vouch for it.
+  const std::string started = now_utc_text();
   const evidence::RepositoryEvidence evidence = evidence::collect(ctx, deep, collect_options_);
   // A repository Git would not read is no healthy one: the scan answers why, stores nothing.
   if (evidence.refused) return *evidence.refused;
@@ -146,7 +149,7 @@ Result<HealthReport> RepairStore::scan(const git::GitContext& ctx, std::string_v
   report.repository_id = std::string(repository_id);
   report.status = verdict.status;
   report.confidence = verdict.confidence;
-  report.last_scan_at = now_utc_text();
+  report.last_scan_at = started;
   report.safe_mode = verdict.safe_mode;
   report.safe_mode_reason = std::move(verdict.safe_mode_reason);
   report.critical_findings = critical_findings(verdict.groups);

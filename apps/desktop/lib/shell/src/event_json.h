@@ -6,8 +6,8 @@
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/provisioning_json.h"
 #include "vantorel/git-domain/records_json.h"
-#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/json/json.h"
+#include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/shell/envelope.h"
 #include "vantorel/shell/events.h"
 

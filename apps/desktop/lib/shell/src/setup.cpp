@@ -1,3 +1,6 @@
+#include "vantorel/app-core/recovery.h"
+#include "vantorel/app-core/repositories.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/shell/setup.h"
 
 #include <unistd.h>
@@ -59,10 +62,12 @@ std::shared_ptr<log::FileSink> start_log_files(const std::filesystem::path& data
 
 std::vector<StartupStep> default_startup_steps() {
   return {{"capsule retention sweep",
-           [](const std::shared_ptr<core::AppCore>& core) { core->capsule_retention_sweep(); }},
+           [](const std::shared_ptr<core::AppCore>& core) {
+             core->recovery().capsule_retention_sweep();
+           }},
           {"watchers' launch pass",
-           [](const std::shared_ptr<core::AppCore>& core) { core->start_watchers_at_launch(); },
-           [](const std::shared_ptr<core::AppCore>& core) { core->expect_watcher_launch(); }}};
+           [](const std::shared_ptr<core::AppCore>& core) { core->repositories().start_watchers_at_launch(); },
+           [](const std::shared_ptr<core::AppCore>& core) { core->repositories().expect_watcher_launch(); }}};
 }
 
 StartupMaintenance::StartupMaintenance(std::shared_ptr<core::AppCore> core,
@@ -137,7 +142,7 @@ Expected<Shell, std::string> setup_app(std::shared_ptr<EventEmitter> app, SetupO
     std::weak_ptr<core::AppCore> weak_core = shell.state->core();
     (*updates)->start_loop([weak_core] {
       auto held = weak_core.lock();
-      return !held || held->update_auto_check_enabled();
+      return !held || held->settings().update_auto_check_enabled();
     });
   }
   shell.sink = sink;

@@ -22,8 +22,9 @@ class CatalogueEntryTest : public testing::ShellTest {
 };
 
 std::string invalid(std::string_view key, std::string_view command, std::string_view reason) {
-  return json::quote("invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: " + std::string(reason));
+  return testing::argument_refused("invalid args `" + std::string(key) + "` for command `" +
+                                   std::string(command) + "`: " + std::string(reason))
+      .json;
 }
 std::string missing(std::string_view key, std::string_view command) {
   return invalid(key, command,
@@ -55,8 +56,9 @@ TEST_F(CatalogueEntryTest, ArgumentsAreReadInOrderAndTheFirstUnreadableOneIsRefu
     if (!c.refusal.empty()) {
       EXPECT_EQ(reply.json, c.refusal) << c.command;
     } else {
-      // A value of the wrong kind is the reader's refusal, still a text and not an envelope.
-      EXPECT_TRUE(parsed(reply.json).is_string()) << c.command << ": " << reply.json;
+      // A value of the wrong kind is the reader's refusal, a rejected input naming the argument.
+      EXPECT_TRUE(testing::refused_argument_text(reply.json).starts_with("invalid args `"))
+          << c.command << ": " << reply.json;
     }
   }
 }

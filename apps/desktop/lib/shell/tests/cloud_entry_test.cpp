@@ -197,11 +197,10 @@ TEST_F(CloudEntryTest, NoArgumentRefusalReachesTheCore) {
   for (const Case& c : cases) {
     CommandReply refused = call(c.command, c.arguments);
     ASSERT_FALSE(refused.ok) << c.command << " " << c.arguments;
-    const json::Value text = parsed(refused.json);
-    ASSERT_TRUE(text.is_string()) << refused.json;
-    EXPECT_TRUE(text.as_string().starts_with("invalid args `" + std::string(c.key) +
-                                             "` for command `" + c.command + "`: "))
-        << text.as_string();
+    const std::string text = testing::refused_argument_text(refused.json);
+    EXPECT_TRUE(text.starts_with("invalid args `" + std::string(c.key) + "` for command `" +
+                                 c.command + "`: "))
+        << refused.json;
     // The device code is a credential until approved: no refusal quotes it.
     EXPECT_EQ(refused.json.find("dc-secret-7"), std::string::npos) << refused.json;
   }

@@ -109,11 +109,11 @@ TEST_F(DispatchTest, TaskCommandsAnswerValuesEnvelopesAndArgumentErrors) {
   };
   const Case cases[] = {
       {"missing key", "{}",
-       CommandReply::failure_text("invalid args `patch` for command `settings_write`: command "
-                                  "settings_write missing required key patch")},
+       testing::argument_refused("invalid args `patch` for command `settings_write`: command "
+                                 "settings_write missing required key patch")},
       {"wrong kind", R"({"patch":5})",
-       CommandReply::failure_text("invalid args `patch` for command `settings_write`: invalid "
-                                  "type: integer `5`, expected a sequence")},
+       testing::argument_refused("invalid args `patch` for command `settings_write`: invalid "
+                                 "type: integer `5`, expected a sequence")},
       {"stored", R"({"patch":[{"groupId":"appearance","key":"uiScale","value":"120"}]})",
        CommandReply::success("null")},
   };
@@ -132,9 +132,9 @@ TEST_F(DispatchTest, TaskCommandsAnswerValuesEnvelopesAndArgumentErrors) {
   ReplyBox raw;
   shell_.dispatcher->invoke(testing::invocation("settings_write", raw, std::nullopt));
   EXPECT_EQ(raw.wait(),
-            CommandReply::failure_text("invalid args `patch` for command `settings_write`: "
-                                       "command settings_write expected a value for key patch "
-                                       "but the IPC call used a bytes payload"));
+            testing::argument_refused("invalid args `patch` for command `settings_write`: "
+                                      "command settings_write expected a value for key patch "
+                                      "but the IPC call used a bytes payload"));
 
   EXPECT_EQ(call(*shell_.dispatcher, "permission_settings_open", parsed(R"({"target":"x"})")),
             CommandReply::failure_text("macOS permission recovery is only available on macOS"));

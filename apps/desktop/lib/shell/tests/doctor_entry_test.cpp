@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell_fixture.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::shell {
@@ -126,7 +127,7 @@ TEST_F(DoctorEntryTest, ArgumentRefusalsNeverReachTheCore) {
   const std::size_t starts = git_starts();
   for (const Case& c : cases) {
     CommandReply reply = call(*shell_.dispatcher, c.command, parsed(c.arguments));
-    EXPECT_EQ(reply, CommandReply::failure_text(c.answer)) << c.command << " " << c.arguments;
+    EXPECT_EQ(reply, testing::argument_refused(c.answer)) << c.command << " " << c.arguments;
   }
   EXPECT_EQ(written(), rows);
   EXPECT_EQ(git_starts(), starts);
@@ -160,7 +161,7 @@ TEST_F(DoctorEntryTest, MaintenanceIsRefusedWhileAnotherOperationHoldsTheReposit
     EXPECT_EQ(envelope.find("summary")->as_string(),
               "Another operation is already running on this repository.");
     EXPECT_EQ(written(), before);
-    auto capsules = core->capsule_list(id_);
+    auto capsules = core->recovery().capsule_list(id_);
     ASSERT_OK(capsules);
     EXPECT_TRUE(capsules->empty());
     EXPECT_EQ(emitter_->seen().size(), events);

@@ -16,8 +16,8 @@ using LfsEntryTest = testing::ShellTest;
 
 TEST_F(LfsEntryTest, RefusalsComeBeforeTheCoreAndUnknownRepositoriesAreEnvelopes) {
   CommandReply missing = call(*shell_.dispatcher, "lfs_status", parsed("{}"));
-  EXPECT_EQ(missing, CommandReply::failure_text("invalid args `repoId` for command `lfs_status`: "
-                                                "command lfs_status missing required key repoId"));
+  EXPECT_EQ(missing, testing::argument_refused("invalid args `repoId` for command `lfs_status`: "
+                                               "command lfs_status missing required key repoId"));
 
   CommandReply unknown = call(*shell_.dispatcher, "lfs_status", parsed(R"({"repoId":"nope"})"));
   ASSERT_FALSE(unknown.ok);

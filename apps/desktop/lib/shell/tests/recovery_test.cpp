@@ -6,6 +6,7 @@
 
 #include "shell_fixture.h"
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::shell {
@@ -29,7 +30,7 @@ class RecoveryDispatchTest : public testing::ShellTest {
     testing::ShellTest::SetUp();
     if (HasFatalFailure()) return;
     repo_.commit("first", "a.txt", "one\n");
-    auto added = shell_.state->core()->catalogue_add(repo_.root().string());
+    auto added = shell_.state->core()->repositories().catalogue_add(repo_.root().string());
     ASSERT_OK(added);
     id_ = added->id;
   }
@@ -136,7 +137,7 @@ TEST_F(RecoveryDispatchTest, ArgumentsThatCannotBeReadNeverReachTheCore) {
   for (const Case& c : cases) {
     CommandReply reply = invoke(c.command, c.arguments);
     EXPECT_FALSE(reply.ok) << c.command;
-    EXPECT_EQ(reply.json, CommandReply::failure_text(c.text).json) << c.command << " " << c.arguments;
+    EXPECT_EQ(reply.json, testing::argument_refused(c.text).json) << c.command << " " << c.arguments;
   }
   EXPECT_EQ(invoke("capsule_list", with_repo()).json, "[]");
 }
@@ -197,7 +198,7 @@ TEST_F(RecoveryDispatchTest, TheJournalListsNewestFirstWithTheOffsetDefaultedToN
   EXPECT_THAT(ids_of(invoke("operation_list", with_repo())), ElementsAre("op-2", "op-1"));
   CommandReply refused = invoke("operation_list", R"({"offset":1.5})");
   EXPECT_FALSE(refused.ok);
-  EXPECT_THAT(parsed(refused.json).as_string(),
+  EXPECT_THAT(testing::refused_argument_text(refused.json),
               ::testing::StartsWith("invalid args `offset` for command `operation_list`: "));
 
   CommandReply one = invoke("operation_get", R"({"operationId":"op-2"})");
@@ -293,7 +294,7 @@ TEST_F(RecoveryDispatchTest, RestoresComeFromACapsuleOrFromTheRefsOfAFlightEvent
   EXPECT_EQ(member(parsed(no_source.json), "whatHappened").as_string(),
             "checkpointId or capsuleId is required");
   CommandReply unread = invoke("flight_restore", R"({"request":{"repositoryId":"r"}})");
-  EXPECT_EQ(unread.json, CommandReply::failure_text(
+  EXPECT_EQ(unread.json, testing::argument_refused(
                              "invalid args `request` for command `flight_restore`: missing field "
                              "`domains`").json);
 }

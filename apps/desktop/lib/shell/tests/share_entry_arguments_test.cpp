@@ -134,22 +134,22 @@ TEST_F(ShareEntryTest, EveryArgumentOfEveryShareCommandIsRefusedWithTheFramesTex
         return shown(call(row.command, payload(row, i, ",\"" + a.key + "\":" + std::string(value))));
       };
       EXPECT_EQ(shown(call(row.command, payload(row, i))),
-                refused(refusal(
+                refused_argument(refusal(
                     row, a, "command " + row.command + " missing required key " + a.key)));
       EXPECT_EQ(refused_with("7"),
-                refused(refusal(row, a, wrong(a, "integer `7`"))));
+                refused_argument(refusal(row, a, wrong(a, "integer `7`"))));
       EXPECT_EQ(refused_with("null"),
-                refused(refusal(row, a, wrong(a, "null"))));
+                refused_argument(refusal(row, a, wrong(a, "null"))));
       if (a.record.empty()) {
         EXPECT_EQ(refused_with(R"(["v"])"),
-                  refused(refusal(row, a, wrong(a, "sequence"))));
+                  refused_argument(refusal(row, a, wrong(a, "sequence"))));
         continue;
       }
       // Inside a request: unknown members skipped, the first required one missing told.
       EXPECT_EQ(refused_with(R"({"unknown":true})"),
-                refused(refusal(row, a, "missing field `" + a.first + "`")));
+                refused_argument(refusal(row, a, "missing field `" + a.first + "`")));
       EXPECT_EQ(refused_with("[]"),
-                refused(refusal(
+                refused_argument(refusal(
                     row, a,
                     a.elements == 0 ? wrong(a, "sequence")
                                     : "invalid length 0, expected struct " + a.record +
@@ -161,14 +161,14 @@ TEST_F(ShareEntryTest, EveryArgumentOfEveryShareCommandIsRefusedWithTheFramesTex
     ReplyBox bytes;
     dispatcher_->invoke(invocation(row.command, bytes, std::nullopt));
     const Argument& first = row.arguments.front();
-    EXPECT_EQ(shown(bytes.wait()), refused(refusal(
+    EXPECT_EQ(shown(bytes.wait()), refused_argument(refusal(
                                 row, first, "command " + row.command + " expected a value for key " +
                                                 first.key + " but the IPC call used a bytes payload")));
     std::string all_wrong = "{";
     for (const Argument& a : row.arguments) all_wrong += "\"" + a.key + "\":7,";
     all_wrong.back() = '}';
     EXPECT_EQ(shown(call(row.command, all_wrong)),
-              refused(refusal(row, first, wrong(first, "integer `7`"))));
+              refused_argument(refusal(row, first, wrong(first, "integer `7`"))));
   }
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -182,7 +182,7 @@ TEST_F(ShareEntryTest, TheAuditCursorMayBeLeftOutOrNullButNotAnotherType) {
               R"(ok {"entries":[],"nextCursor":null})")
         << arguments;
   EXPECT_EQ(shown(call("share_audit_page", R"({"orgId":"o1","shareId":"s1","cursor":7})")),
-            refused("invalid args `cursor` for command `share_audit_page`: "
+            refused_argument("invalid args `cursor` for command `share_audit_page`: "
                                        "invalid type: integer `7`, expected a string"));
   EXPECT_EQ(sent(), (std::vector<std::string>(2, "GET /v1/organizations/o1/shares/s1/audit\n"
                                                  "Authorization: Bearer tok-1")));
@@ -225,7 +225,7 @@ TEST(ShareEntryTable, WithoutTheCoreEveryShareCommandNamesTheMissingState) {
   EXPECT_EQ(shown(call(dispatcher, "permission_settings_open", parsed(R"({"target":"keychain"})"))),
             refused("macOS permission recovery is only available on macOS"));
   EXPECT_EQ(shown(call(dispatcher, "permission_settings_open", parsed("{}"))),
-            refused("invalid args `target` for command "
+            refused_argument("invalid args `target` for command "
                                        "`permission_settings_open`: command "
                                        "permission_settings_open missing required key target"));
 }

@@ -26,6 +26,10 @@ inline std::string shown(const CommandReply& reply) {
 inline std::string refused(std::string_view text) {
   return shown(CommandReply::failure_text(text));
 }
+// A refused argument whose reader said `text`, as `shown` writes it.
+inline std::string refused_argument(std::string_view text) {
+  return shown(argument_refused(text));
+}
 
 class ShareEntryTest : public ::testing::Test {
  protected:

@@ -10,10 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/json.h"
 #include "vantorel/shell/shell.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::shell::testing {
+
+// What a refused argument is answered with: the error envelope of a rejected input
+// (VNT-OPERATION-0002) whose what-happened is the reader's text, which names the command and
+// the argument.
+inline CommandReply argument_refused(std::string_view text) {
+  return CommandReply::failure(
+      CommandErrorEnvelope::to_value(invalid_request_error(std::string(text))).dump());
+}
+
+// The reader's text of such a refusal, as the page reads it; empty for any other answer.
+inline std::string refused_argument_text(std::string_view reply_json) {
+  auto value = json::parse(reply_json);
+  if (!value || !value->is_object()) return "";
+  const json::Value* code = value->find("code");
+  const json::Value* what = value->find("whatHappened");
+  if (!code || !code->is_string() || code->as_string() != "VNT-OPERATION-0002") return "";
+  return what && what->is_string() ? what->as_string() : "";
+}
 
 struct Emitted {
   std::string target;

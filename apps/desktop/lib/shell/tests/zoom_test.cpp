@@ -112,9 +112,9 @@ TEST_F(ZoomTest, RefusalsChangeNeitherTheWindowNorTheSetting) {
                                 R"({"percent":4294967296})", R"({"percent":"110"})", "{}"}) {
     CommandReply reply = zoom(arguments);
     EXPECT_FALSE(reply.ok) << arguments;
-    EXPECT_TRUE(parsed(reply.json).is_string()) << arguments << " " << reply.json;
-    EXPECT_TRUE(reply.json.find("invalid args `percent` for command `ui_set_zoom`") != std::string::npos)
-        << reply.json;
+    EXPECT_TRUE(testing::refused_argument_text(reply.json)
+                    .starts_with("invalid args `percent` for command `ui_set_zoom`"))
+        << arguments << " " << reply.json;
   }
   EXPECT_EQ(window_->factors().size(), zooms);
   EXPECT_EQ(stored_scale().first, "150");

@@ -2,14 +2,20 @@
 
 #include <memory>
 
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::window {
 namespace {
 
-std::string invalid_argument(std::string_view command, std::string_view key, std::string_view want) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: expected " + std::string(want);
+// A refused argument, as every command answers one: the error envelope of a rejected input
+// whose what-happened names the command and the argument.
+shell::CommandReply invalid_argument(std::string_view command, std::string_view key,
+                                     std::string_view want) {
+  const VntError refused = invalid_request_error("invalid args `" + std::string(key) +
+                                                 "` for command `" + std::string(command) +
+                                                 "`: expected " + std::string(want));
+  return shell::CommandReply::failure(shell::CommandErrorEnvelope::to_value(refused).dump());
 }
 
 const json::Value* argument(const shell::CommandInvocation& call, std::string_view key) {
@@ -41,8 +47,8 @@ void FrameworkCommands::handle(std::string_view label, shell::CommandInvocation 
     if (const json::Value* options = argument(call, "options"); options && !options->is_null()) {
       const json::Value* given = options->is_object() ? options->find("title") : nullptr;
       if (!options->is_object() || (given && !given->is_null() && !given->is_string()))
-        return call.reply.answer(shell::CommandReply::failure_text(
-            invalid_argument(command, "options", "an object with an optional string `title`")));
+        return call.reply.answer(
+            invalid_argument(command, "options", "an object with an optional string `title`"));
       if (given && given->is_string()) title = given->as_string();
     }
     auto owned = std::make_shared<shell::CommandInvocation>(std::move(call));
@@ -55,8 +61,7 @@ void FrameworkCommands::handle(std::string_view label, shell::CommandInvocation 
   if (command == "plugin:event|listen" || command == "plugin:event|unlisten") {
     const json::Value* event = argument(call, "event");
     if (!event || !event->is_string() || event->as_string().empty())
-      return call.reply.answer(shell::CommandReply::failure_text(
-          invalid_argument(command, "event", "a non-empty string")));
+      return call.reply.answer(invalid_argument(command, "event", "a non-empty string"));
     std::lock_guard lock(mutex_);
     auto key = std::make_pair(std::string(label), event->as_string());
     if (command == "plugin:event|listen") {
@@ -66,8 +71,7 @@ void FrameworkCommands::handle(std::string_view label, shell::CommandInvocation 
     }
     const json::Value* id = argument(call, "eventId");
     if (!id || id->kind() != json::Value::Kind::Unsigned)
-      return call.reply.answer(shell::CommandReply::failure_text(
-          invalid_argument(command, "eventId", "an unsigned integer")));
+      return call.reply.answer(invalid_argument(command, "eventId", "an unsigned integer"));
     if (auto found = listeners_.find(key); found != listeners_.end()) {
       found->second.erase(id->as_unsigned());
       if (found->second.empty()) listeners_.erase(found);

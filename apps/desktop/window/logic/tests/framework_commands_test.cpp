@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 
 namespace vnt::window {
@@ -98,6 +99,12 @@ TEST(WindowFrameworkCommandsTest, ListenAndUnlistenTrackTheWindowsListeners) {
   EXPECT_NE(bad.json.find("`event`"), std::string::npos) << bad.json;
   auto bad_id = call(commands, "main", "plugin:event|unlisten", R"({"event":"a","eventId":"1"})");
   EXPECT_FALSE(bad_id.ok);
+  // A refused argument is a rejected input's envelope, as every command answers one.
+  EXPECT_EQ(bad_id.json,
+            shell::CommandErrorEnvelope::to_value(
+                invalid_request_error("invalid args `eventId` for command `plugin:event|unlisten`: "
+                                      "expected an unsigned integer"))
+                .dump());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/bench/bench_support.h"
 
 namespace vnt::bench {

@@ -1,5 +1,7 @@
-// The checks and parsers of the settings store, shared by the settings commands, the
-// workspace import and start-up. The store itself is a part of AppCore (app-core.h).
+// The settings room (src/settings, src/workspace): the settings store with its organization
+// locks, the readers the shell's threads use, and the workspace document; and the checks and
+// parsers of the settings store, shared by the settings commands, the workspace import and
+// start-up.
 #pragma once
 
 #include <array>
@@ -9,8 +11,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "vantorel/app-core/room.h"
 #include "vantorel/git-domain/git-domain.h"
+#include "vantorel/json/value.h"
 
 namespace vnt::core {
 
@@ -64,5 +69,39 @@ Result<std::uint32_t> parse_ui_scale_percent(std::string_view text);
 Result<std::uint64_t> parse_flight_retention_setting(std::string_view text);
 
 inline constexpr std::uint64_t DEFAULT_FLIGHT_RETENTION_EVENTS = 200;
+
+class Settings : Room {
+ public:
+  explicit Settings(const AppCore& core);
+
+  // Every setting grouped for display: a JSON array of {"entries", "id", "titleKey"} by
+  // group id in byte order, built-in defaults first in each group, retired rows hidden.
+  Result<json::Value> settings_get() const;
+  // Checks every entry first (organization lock, value check, the cloud's own groups) and
+  // writes nothing when one is refused; then stores or resets each entry in order. A failed
+  // statement ends the pass; the entries before it stay written.
+  Result<void> settings_write(const std::vector<SettingsWritePatch>& patch) const;
+  // None when the setting is missing or unreadable; VNT-OPERATION-0002 for a stored value
+  // the parser refuses.
+  Result<AiProviderSetting> ai_provider_setting() const;
+  // False only for a stored updates/autoCheck of exactly "false"; never fails.
+  bool update_auto_check_enabled() const;
+  // The stored interface scale, 100 when missing or refused by the parser; VNT-STORE-0001
+  // when the row cannot be read.
+  Result<std::uint32_t> initial_ui_scale() const;
+
+  // -- Workspace document (src/workspace) --------------------------------------------------
+
+  // The portable settings, the catalogue, the change sets and the local policies, read under
+  // one lock; any failed read is the error and nothing is answered in part.
+  Result<json::Value> workspace_export() const;
+  // Checks the format version and vets the settings and repository rows first, then writes
+  // everything in one transaction (all or nothing); answers the eight counts.
+  Result<json::Value> workspace_import(const json::Value& document) const;
+
+ private:
+  const store::AppStore& store_;
+  cloud::CloudSync* cloud_;
+};
 
 }  // namespace vnt::core

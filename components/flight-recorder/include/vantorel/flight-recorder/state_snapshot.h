@@ -11,6 +11,7 @@
 
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
+#include "vantorel/operation-journal/operation-journal.h"
 
 namespace vnt::flight {
 
@@ -54,6 +55,12 @@ struct RepositoryStateSnapshot {
   // unread only where the baseline did not read it either): the picture a reconciliation
   // keeps, so that a failed listing never replaces what was last known.
   RepositoryStateSnapshot over(const RepositoryStateSnapshot& baseline) const;
+
+  // The movements as the refs stand in this snapshot: each `after` the value the ref holds now
+  // ("HEAD": the commit HEAD resolves to), none where it is gone, and a movement left out where
+  // the ref stands where it stood before. A movement whose ref this snapshot did not read
+  // (the references, or HEAD) is kept as it was given. What an operation did, after the fact.
+  std::vector<RefMovement> movements_reached(const std::vector<RefMovement>& planned) const;
 
   // The versioned canonical text the hash is taken of: "v1", HEAD's commit and reference,
   // one line per reference, then the index, status, stash, worktrees and markers lines.

@@ -39,6 +39,9 @@ struct VntError {
 
   // "{code}: {summary}"
   std::string fmt_display() const;
+  // "{code}: {summary} {what happened}": the one line that tells a failure with its cause,
+  // where a record keeps a failure as text.
+  std::string fmt_with_cause() const;
   // The error envelope: {code, summary, whatHappened, whatRemainsSafe, recommendedAction,
   // details}, details left out when absent.
   std::string to_json() const;

@@ -36,9 +36,33 @@ VntError operation_not_found_error(std::string_view operation_id);
 VntError diff_changed_error();
 VntError conflict_changed_error();
 VntError remote_config_runs_program_error(std::string_view config_key);
+// A remote-tracking ref that a read needs and the repository lacks: nothing to correct in the
+// request, the remote has to be fetched first (VNT-OPERATION-0001).
+VntError remote_ref_missing_error(std::string_view ref, std::string_view remote);
 
 // The one-line cause of a failed Git command, from what it wrote on standard error:
-// the first plain line plus every fatal/error/warning line, cut to 240 characters.
+// the first plain line plus every fatal/error/warning line with the lines that go on with an
+// error's message (the files it names, at most ten, and what Git asks for), cut to 240
+// characters besides the file names.
 std::string classify_git_stderr(std::string_view failure_text, std::optional<int32_t> exit_code);
+
+// What a person can do about a failed Git run, as Git's own words tell it. `OpenDoctor` only
+// where they say the repository is damaged.
+enum class FailureAdvice {
+  ReviewAndRetry,
+  CommitOrStash,
+  MoveUntracked,
+  FetchRemote,
+  WaitForLock,
+  OpenDoctor,
+};
+
+// Read from the text of a failure: Git's standard error, a cause or an error's texts.
+FailureAdvice failure_advice(std::string_view failure_text);
+// "review-and-retry", "commit-or-stash", "move-untracked", "fetch-remote", "wait-for-lock",
+// "open-doctor".
+std::string_view failure_advice_name(FailureAdvice advice);
+// The recommended action of that advice, one sentence.
+std::string_view failure_advice_text(FailureAdvice advice);
 
 }  // namespace vnt

@@ -4,8 +4,9 @@
 // write or read them.
 #pragma once
 
-// What a run is given and gives back, and reading what Git says. The runner itself
-// (cli.h) is for the few callers that run write steps; they include it directly.
+// What a run is given and gives back, and reading what Git says. The runner itself is the
+// adapter's own; a caller that runs write steps includes the write entry (write.h), which
+// this facade leaves out.
 #include "vantorel/git-native-adapter/config.h"
 #include "vantorel/git-native-adapter/context.h"
 #include "vantorel/git-native-adapter/probe.h"

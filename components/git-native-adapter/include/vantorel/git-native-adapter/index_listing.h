@@ -1,6 +1,6 @@
 // Whole-index reads for putting a working tree back: every entry, the tracked paths, those
-// whose file moved since the index saw it, those added since a tree, and the ids of files on
-// disk. Each may read another index file than the repository's own (a scratch copy), takes
+// whose file moved since the index saw it, those added since a tree, the ids of files on
+// disk, and the paths a patch names. Each may read another index file than the repository's own (a scratch copy), takes
 // paths as Git's bytes, starts no program the repository names, and is bounded for a whole
 // tree (1 GiB of output, 10 minutes).
 //
@@ -122,6 +122,13 @@ Result<std::vector<std::string>> index_paths_added_since(const GitContext& ctx, 
 // an empty list runs nothing.
 Result<std::vector<std::string>> hash_files_unfiltered(const GitContext& ctx,
                                                        const std::vector<std::string>& paths);
+
+// The paths the patch file `patch` names, each once and in byte order, as Git itself reads
+// the patch (`apply --numstat -z <patch>`, which applies nothing; a renamed or copied file is
+// named by its new path alone). None where Git cannot read the patch (any non-zero exit), and
+// for a record that names no path.
+Result<std::optional<std::vector<std::string>>> patched_paths(const GitContext& ctx,
+                                                              const std::filesystem::path& patch);
 
 }  // namespace ops
 }  // namespace vnt::git

@@ -141,6 +141,27 @@ Result<bool> index_matches_tree(const GitContext& ctx, std::string_view tree);
 Result<std::vector<std::string>> list_index_paths(const GitContext& ctx,
                                                   const std::vector<std::string>& paths);
 
+// One path that differs between a tree and what it is compared with, by Git's name-status
+// letter ('A' added, 'D' deleted, 'M' modified, 'T' type changed, 'U' unmerged); the path is
+// Git's bytes. Renames are not paired: a moved file is its deletion and its addition.
+struct TreeChange {
+  char status = 'M';
+  std::string path;
+  friend bool operator==(const TreeChange&, const TreeChange&) = default;
+};
+
+// What differs from `tree` (a commit or tree id): in the index
+// (`diff --cached --name-status --no-renames -z <tree> --`), or in the working tree's tracked
+// files (`diff --name-status --no-renames -z <tree> --`, read on a locked copy of the index so
+// that Git's refresh writes nothing). From one tree to another:
+// `diff-tree -r --name-status --no-renames -z <from> <to> --`. A tree text that is empty or
+// begins with "-" is refused (VNT-OPERATION-0002) before Git runs; a non-zero exit is an error.
+Result<std::vector<TreeChange>> index_changes_against(const GitContext& ctx, std::string_view tree);
+Result<std::vector<TreeChange>> worktree_changes_against(const GitContext& ctx,
+                                                         std::string_view tree);
+Result<std::vector<TreeChange>> tree_changes(const GitContext& ctx, std::string_view from,
+                                             std::string_view to);
+
 // Whether the repository is shallow (`rev-parse --is-shallow-repository` answers "true"). A
 // non-zero exit is an error.
 Result<bool> is_shallow_repository(const GitContext& ctx);

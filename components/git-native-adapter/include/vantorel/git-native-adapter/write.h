@@ -1,7 +1,7 @@
 // The write entry: the exact command lines of write steps (the orchestrator's steps, rollbacks
-// and restores, bisect's commands, the repair steps, lost-work recovery), run as Git's
-// children with the context's pins, deadline and Safe Mode applied. Reads never come here:
-// each is a typed query of this adapter.
+// and restores, bisect's commands, the repair steps), run as Git's children with the
+// context's pins, deadline and Safe Mode applied. Reads never come here: each is a typed
+// query of this adapter.
 #pragma once
 
 #include <optional>

@@ -39,18 +39,25 @@ bool is_blank(const GitOutput& out) {
   return text::trim_unicode_whitespace(lossy_utf8_string(out.stdout_bytes)).empty();
 }
 
-// The path that the commit renamed to `rel_path` (against its first parent), if it did.
-Result<std::optional<std::string>> renamed_from(const GitContext& ctx, const std::string& id,
+// The path that `listing` (a name-status run of the changes, renames only) names as the one
+// renamed to `rel_path`, if it does.
+Result<std::optional<std::string>> renamed_from(const GitContext& ctx, std::vector<std::string> listing,
                                                 const std::string& rel_path) {
-  // Only renames are listed, so that a commit of many files still gives a short answer.
-  VNT_TRY(GitOutput out,
-          detail::run_path_git(ctx, {"show", "--diff-merges=first-parent",
-                                     std::string(kCommitRenameRule), "--diff-filter=R",
-                                     "--name-status", "-z", "--format=", id}));
+  VNT_TRY(GitOutput out, detail::run_path_git(ctx, listing));
   for (DiffstatEntry& entry : parse_name_status_z(out.stdout_bytes)) {
     if (entry.path == rel_path && entry.old_path) return std::move(entry.old_path);
   }
   return std::optional<std::string>();
+}
+
+// The path that the commit renamed to `rel_path` (against its first parent), if it did.
+Result<std::optional<std::string>> renamed_in_commit(const GitContext& ctx, const std::string& id,
+                                                     const std::string& rel_path) {
+  // Only renames are listed, so that a commit of many files still gives a short answer.
+  return renamed_from(ctx,
+                      {"show", "--diff-merges=first-parent", std::string(kCommitRenameRule),
+                       "--diff-filter=R", "--name-status", "-z", "--format=", id},
+                      rel_path);
 }
 
 Result<FileDiff> finish(const GitContext& ctx, FileDiff diff,
@@ -104,7 +111,7 @@ Result<FileDiff> commit_file_diff(const GitContext& ctx, std::string_view commit
   if (diff.kind == ChangeKind::Added && base_args.front() == "show") {
     // Named alone, the new path of a rename reads as an added file; with both paths and
     // rename detection Git shows the rename the commit detail lists.
-    VNT_TRY(std::optional<std::string> old_path, renamed_from(ctx, *id, checked.rel_path));
+    VNT_TRY(std::optional<std::string> old_path, renamed_in_commit(ctx, *id, checked.rel_path));
     if (old_path) {
       base_args = {"show", "--diff-merges=first-parent", std::string(kCommitRenameRule),
                    "--no-ext-diff", "--format=",
@@ -126,14 +133,32 @@ Result<FileDiff> compare_file_diff(const GitContext& ctx, std::string_view base_
   VNT_TRY(std::string base, resolve_comparison_ref(ctx, base_ref));
   VNT_TRY(std::string head, resolve_comparison_ref(ctx, head_ref));
   VNT_TRY(CheckedArgs checked, check_path_and_options(path, options));
-  const std::vector<std::string> args = {
-      "diff", "--no-ext-diff", "--src-prefix=a/", "--dst-prefix=b/", base + "..." + head, "--",
-      checked.rel_path};
+  const std::string range = base + "..." + head;
+  std::vector<std::string> args = {"diff", "--no-ext-diff", std::string(kCommitRenameRule),
+                                   "--src-prefix=a/", "--dst-prefix=b/", range, "--",
+                                   checked.rel_path};
   VNT_TRY(GitOutput out, detail::run_path_git(ctx, args));
   FileDiff diff =
       parse_unified_diff_owned(
           detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path,
           false);
+  if (diff.kind == ChangeKind::Added) {
+    // The comparison's list finds renames by the commit detail's rule; named alone, the new
+    // path would read as added here.
+    VNT_TRY(std::optional<std::string> old_path,
+            renamed_from(ctx,
+                         {"diff", std::string(kCommitRenameRule), "--diff-filter=R",
+                          "--name-status", "-z", range},
+                         checked.rel_path));
+    if (old_path) {
+      args = {"diff", "--no-ext-diff", std::string(kCommitRenameRule), "--src-prefix=a/",
+              "--dst-prefix=b/", range, "--", *old_path, checked.rel_path};
+      VNT_TRY(out, detail::run_path_git(ctx, args));
+      diff = parse_unified_diff_owned(
+          detail::sections_of_path(std::move(out.stdout_bytes), checked.rel_path), checked.rel_path,
+          false);
+    }
+  }
   return finish(ctx, std::move(diff), args, checked,
                 "compare-v1:" + base + ":" + head + ":" + checked.rel_path);
 }

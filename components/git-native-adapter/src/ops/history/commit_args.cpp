@@ -12,7 +12,7 @@ namespace vnt::git {
 
 Result<void> validate_commit_argument(std::string_view commit) {
   const bool hex = commit.size() >= 4 && commit.size() <= 64 &&
-                   std::all_of(commit.begin(), commit.end(), detail::is_hex_digit);
+                   text::is_hex(commit);
   if (commit == "HEAD" || hex) return Ok{};
   std::string detail = "\"";
   detail.append(commit).append("\" is not a commit id.");

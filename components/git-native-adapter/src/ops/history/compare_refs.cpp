@@ -65,7 +65,9 @@ Result<CompareSummary> compare_refs(const GitContext& ctx, std::string_view base
 
   // Without a common ancestor everything head holds is its own: diff from the empty tree
   // (a three-dot diff would fail with "no merge base").
-  std::vector<std::string> files_args = {"diff", "--no-ext-diff", "--numstat", "-z"};
+  // Renames by the rule the commit detail and every file diff of a comparison use.
+  std::vector<std::string> files_args = {"diff", "--no-ext-diff", std::string(kCommitRenameRule),
+                                         "--numstat", "-z"};
   if (summary.merge_base_oid) {
     files_args.push_back(base + "..." + head);
   } else {

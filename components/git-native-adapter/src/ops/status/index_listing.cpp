@@ -1,6 +1,7 @@
 // Whole-index listings and file ids for putting a working tree back.
 #include "vantorel/git-native-adapter/index_listing.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "cli/answers.h"
@@ -87,6 +88,31 @@ Result<std::vector<std::string>> hash_files_unfiltered(const GitContext& ctx,
                                     "Git answered for " + std::to_string(ids.size()) + " of " +
                                         std::to_string(paths.size()) + " files");
   return ids;
+}
+
+Result<std::optional<std::vector<std::string>>> patched_paths(const GitContext& ctx,
+                                                              const std::filesystem::path& patch) {
+  using Paths = std::optional<std::vector<std::string>>;
+  RunOptions options = tree_listing(IndexFile{});
+  options.allow_nonzero_exit = true;
+  VNT_TRY(GitOutput listed, run_git(ctx, {"apply", "--numstat", "-z", patch.string()}, options));
+  if (listed.exit_code != 0) return Paths{};
+  std::vector<std::string> paths;
+  std::string_view rest = listed.stdout_bytes;
+  while (!rest.empty()) {
+    // "added<TAB>deleted<TAB>path<NUL>".
+    const std::size_t first = rest.find('\t');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('\t', first + 1);
+    if (second == std::string_view::npos) return Paths{};
+    rest.remove_prefix(second + 1);
+    const std::size_t end = rest.find('\0');
+    if (end == std::string_view::npos || end == 0) return Paths{};
+    paths.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return Paths{std::move(paths)};
 }
 
 }  // namespace vnt::git::ops

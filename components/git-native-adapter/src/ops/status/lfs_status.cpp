@@ -1,12 +1,14 @@
 #include "vantorel/git-native-adapter/lfs.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "vantorel/base/text.h"
 #include "vantorel/files/files.h"
@@ -128,6 +130,51 @@ std::vector<LfsLock> parse_cached_locks(std::string_view output) {
   return locks;
 }
 
+// A folder of the listing's own, removed with it: where Git LFS may write what it would
+// otherwise write into the repository's configuration.
+class ScratchConfigFolder {
+ public:
+  static Result<ScratchConfigFolder> create() {
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return folder_error(ec.message());
+    // mkdtemp makes the folder with mode 0700 under a name nobody else can have taken.
+    std::string pattern = (temp / "vantorel-lfs-listing-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return folder_error(std::generic_category().message(errno));
+    return ScratchConfigFolder(fs::path(pattern));
+  }
+  ScratchConfigFolder(ScratchConfigFolder&& other) noexcept : folder_(std::move(other.folder_)) {
+    other.folder_.clear();
+  }
+  ScratchConfigFolder(const ScratchConfigFolder&) = delete;
+  ScratchConfigFolder& operator=(const ScratchConfigFolder&) = delete;
+  ScratchConfigFolder& operator=(ScratchConfigFolder&&) = delete;
+  ~ScratchConfigFolder() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+  fs::path config() const { return folder_ / "config"; }
+
+ private:
+  explicit ScratchConfigFolder(fs::path folder) : folder_(std::move(folder)) {}
+  static VntError folder_error(const std::string& cause) {
+    return git_operation_error("LFS status", "Cannot create a private folder for the LFS listing: " +
+                                                 cause + ".");
+  }
+  fs::path folder_;
+};
+
+// `lfs ls-files -n`, which writes "lfs.repositoryformatversion" into a repository's own
+// configuration the first time it runs there (`git config --replace-all`, no file named). With
+// GIT_CONFIG naming a file of a private folder, that write lands there and is removed with it;
+// the listing itself reads its paths from Git's index and trees, not from configuration.
+Result<GitOutput> list_lfs_files(const GitContext& ctx) {
+  VNT_TRY(ScratchConfigFolder scratch, ScratchConfigFolder::create());
+  RunOptions options = pinned_read_options();
+  options.env.push_back({"GIT_CONFIG", scratch.config().string()});
+  return run_git(ctx, {"lfs", "ls-files", "-n"}, options);
+}
+
 }  // namespace
 
 std::optional<std::string> parse_lfs_pointer_oid(std::string_view text) {
@@ -156,7 +203,7 @@ Result<LfsStatus> lfs_status(const GitContext& ctx) {
   status.tracked_patterns = tracked_patterns(ctx.working_dir);
 
   // Git LFS answered `lfs env`, so a listing that fails is an error, not "no objects".
-  VNT_TRY(GitOutput listed, run_git(ctx, {"lfs", "ls-files", "-n"}, pinned_read_options()));
+  VNT_TRY(GitOutput listed, list_lfs_files(ctx));
   // The object store lives in the common Git folder, which a linked worktree shares with the
   // main working tree.
   VNT_TRY(RepositoryLayout layout, probe_repository_layout(ctx));

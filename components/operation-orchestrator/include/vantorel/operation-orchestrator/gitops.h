@@ -148,6 +148,25 @@ Result<std::vector<std::string>> conflicted_paths(const git::GitContext& ctx);
 // delete or commit where Git could not say.
 Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);
 Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
+// The files an operation that puts the working tree at another tree overwrites and deletes,
+// as Git answers it for that tree: each path once, in one of the two lists, sorted by its
+// bytes, in its byte form (as every preview's paths). A Git run that fails is its error.
+struct FilesTouched {
+  std::vector<std::string> overwritten;
+  std::vector<std::string> deleted;
+};
+// A hard reset to `target` (a rebase's abort returns there too): the index and the working
+// tree compared with it. A path the target lacks is deleted; any other difference is
+// overwritten, and so is a file on disk where the target has a file the index does not track.
+Result<FilesTouched> files_touched_by_reset(const git::GitContext& ctx, std::string_view target);
+// A checkout from `from` to `to` that carries local changes: the two trees compared. A path
+// `to` lacks is deleted; a path that changes, or that `to` adds where a file lies on disk
+// (an ignored one, which checkout replaces), is overwritten.
+Result<FilesTouched> files_touched_by_checkout(const git::GitContext& ctx, std::string_view from,
+                                               std::string_view to);
+// An abort that resets the index to HEAD and keeps the unstaged changes of other files (a
+// merge, cherry-pick, revert or apply stopped for conflicts): what the index holds beyond HEAD.
+Result<FilesTouched> files_touched_by_merge_reset(const git::GitContext& ctx);
 // The in-progress check itself: the kind under way (merge, rebase, patch application,
 // cherry-pick, revert, bisect, unmerged entries) or none; the check's failure is an error.
 Result<bool> check_operation_in_progress(const git::GitContext& ctx);

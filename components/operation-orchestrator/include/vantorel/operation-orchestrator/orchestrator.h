@@ -212,7 +212,9 @@ class OperationOrchestrator {
                                           std::string_view resolved_repository_id,
                                           const PlanOperationRequest& request) const;
   // The journal record of a newly planned operation ("awaiting-confirmation", a new id).
-  // Commit and amend must carry "expectedStagedPaths" as a JSON string array.
+  // Commit and amend must carry their reviewed paths as a JSON string array,
+  // "rawExpectedStagedPaths" (byte forms) or "expectedStagedPaths" (texts); the record's
+  // paths are their byte forms.
   static Result<OperationRecord> planned_operation_record(std::string_view repository_id,
                                                           OperationType type,
                                                           std::string_view intent,

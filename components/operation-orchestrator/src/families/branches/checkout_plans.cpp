@@ -27,10 +27,22 @@ void add_blocking_precondition(PlanDraft& draft) {
   draft.preconditions.push_back({"Local changes do not block the checkout", true});
 }
 
-Result<void> add_head_movement(const PlanInputs& in, PlanDraft& draft, const Target& target) {
+// The HEAD movement, and the files the checkout rewrites or removes on the way to
+// `reached` (the commit the working tree will hold; the target's unless said otherwise).
+Result<void> add_head_movement(const PlanInputs& in, PlanDraft& draft, const Target& target,
+                               const std::optional<std::string>& reached) {
   VNT_TRY(auto head, gitops::rev_parse_verify(in.ctx, "HEAD"));
+  if (head && reached) {
+    VNT_TRY(gitops::FilesTouched files, gitops::files_touched_by_checkout(in.ctx, *head, *reached));
+    draft.files_overwritten = std::move(files.overwritten);
+    draft.files_deleted = std::move(files.deleted);
+  }
   draft.ref_movements.push_back({"HEAD", std::move(head), target.oid});
   return Ok{};
+}
+
+Result<void> add_head_movement(const PlanInputs& in, PlanDraft& draft, const Target& target) {
+  return add_head_movement(in, draft, target, target.oid);
 }
 
 std::string stash_push_text(const std::string& message) {
@@ -126,7 +138,12 @@ Result<void> plan_checkout_remote(const PlanInputs& in, PlanDraft& draft) {
         {in_quotes(local) + " is checked out in another worktree at " + *path +
              "; open that worktree, or create a new one",
          false});
-  VNT_TRY_VOID(add_head_movement(in, draft, target));
+  // An existing local branch is what the working tree reaches, not the remote-tracking one.
+  std::optional<std::string> reached = target.oid;
+  if (exists) {
+    VNT_TRY(reached, gitops::rev_parse_verify(in.ctx, "refs/heads/" + local + "^{commit}"));
+  }
+  VNT_TRY_VOID(add_head_movement(in, draft, target, reached));
 
   std::string checkout_text;
   if (exists) {

@@ -159,6 +159,20 @@ std::vector<std::string> conflicted_paths(const git::GitContext& ctx) {
   return paths;
 }
 
+// What Git's abort puts back, path by path: a rebase returns to the tip it started from, as a
+// hard reset would; a merge, cherry-pick, revert or apply resets the index to HEAD and keeps
+// the other files' unstaged changes; a bisect only checks its branch out again.
+Result<gitops::FilesTouched> files_touched_by_abort(const git::GitContext& ctx,
+                                                    std::optional<git::InProgressKind> kind) {
+  using Kind = git::InProgressKind;
+  if (!kind || *kind == Kind::Bisect) return gitops::FilesTouched{};
+  if (*kind == Kind::Rebase || *kind == Kind::Am) {
+    VNT_TRY(const std::optional<std::string> start, gitops::rev_parse_verify(ctx, "ORIG_HEAD"));
+    if (start) return gitops::files_touched_by_reset(ctx, *start);
+  }
+  return gitops::files_touched_by_merge_reset(ctx);
+}
+
 }  // namespace
 
 Result<void> plan_in_progress(const PlanInputs& in, PlanDraft& draft) {
@@ -187,7 +201,8 @@ Result<void> plan_in_progress(const PlanInputs& in, PlanDraft& draft) {
   if (in.type == OperationType::OperationContinue)
     draft.preconditions.push_back(
         {"Every conflicted path has been resolved and staged", conflicted.empty()});
-  draft.files_conflicted = conflicted;
+  // An abort leaves nothing conflicted: the paths it resets are listed as overwritten.
+  if (in.type != OperationType::OperationAbort) draft.files_conflicted = conflicted;
   VNT_TRY(RefMovement head_move, head_movement(in));
   draft.ref_movements.push_back(std::move(head_move));
   draft.rollback_plan.available = true;
@@ -236,7 +251,9 @@ Result<void> plan_in_progress(const PlanInputs& in, PlanDraft& draft) {
         "Git discards the in-progress conflict resolutions and restores the operation's pre-run "
         "worktree/index state.";
   }
-  draft.files_overwritten = std::move(conflicted);
+  VNT_TRY(gitops::FilesTouched files, files_touched_by_abort(in.ctx, kind));
+  draft.files_overwritten = std::move(files.overwritten);
+  draft.files_deleted = std::move(files.deleted);
   draft.provider_policy_warnings.push_back(
       "Any edits made only to resolve the current conflict are discarded by Git's abort. The "
       "checkpoint preserves an app-recorded recovery point.");

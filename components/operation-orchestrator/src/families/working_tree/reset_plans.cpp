@@ -1,7 +1,6 @@
 // Plan rules of reset, restore and clean: which commits become unreachable and which files
 // are overwritten or deleted, as exactly as Git can tell before running.
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "families/working_tree/working_tree.h"
@@ -11,11 +10,15 @@
 namespace vnt::orchestrator::plan {
 namespace {
 
-// The files outside the index as the preview names them: each path as lossy UTF-8.
+// The files outside the index that `clean -f -d` removes, as the preview names them: each
+// path as lossy UTF-8. Git lists a repository nested in the working tree as its folder
+// ("nested/"), which a clean without a second -f leaves in place with everything in it.
 Result<std::vector<std::string>> outside_index(const git::GitContext& ctx,
                                                git::ops::OutsideIndex which) {
-  VNT_TRY(std::vector<std::string> paths, git::ops::list_outside_index(ctx, which));
-  for (std::string& path : paths) path = text::lossy_utf8(path);
+  VNT_TRY(std::vector<std::string> listed, git::ops::list_outside_index(ctx, which));
+  std::vector<std::string> paths;
+  for (const std::string& path : listed)
+    if (!path.ends_with('/')) paths.push_back(text::lossy_utf8(path));
   return paths;
 }
 
@@ -58,24 +61,15 @@ Result<void> plan_reset(const PlanInputs& in, PlanDraft& draft) {
       draft.working_tree_implication = "No working-tree files are overwritten.";
       set_risk_and_scope(draft, RiskLevel::Caution);
     } else {
-      VNT_TRY(std::vector<std::string> files, gitops::staged_paths(in.ctx));
-      VNT_TRY(const std::vector<std::string> unstaged, gitops::unstaged_paths(in.ctx));
-      files.insert(files.end(), unstaged.begin(), unstaged.end());
-      std::sort(files.begin(), files.end());
-      files.erase(std::unique(files.begin(), files.end()), files.end());
-      // A file the index holds and the target does not is deleted by the reset, not
-      // overwritten.
-      VNT_TRY(const std::vector<std::string> added,
-              git::ops::paths_added_to_index_since(in.ctx, *target_id));
-      const std::set<std::string> deleted(added.begin(), added.end());
-      // Shown in their byte forms, as every preview's paths.
-      for (const std::string& file : files)
-        (deleted.contains(file) ? draft.files_deleted : draft.files_overwritten)
-            .push_back(path_byte_form(file));
+      // Git's own answer for the target: every file the reset rewrites or removes, the
+      // committed ones of the commits it leaves included, not only the uncommitted ones.
+      VNT_TRY(gitops::FilesTouched files, gitops::files_touched_by_reset(in.ctx, *target_id));
+      draft.files_overwritten = std::move(files.overwritten);
+      draft.files_deleted = std::move(files.deleted);
       draft.summary = branch + " moves to " + target7 + ". " + std::to_string(lost.total) +
                       " commit(s) become unreachable; " +
                       std::to_string(draft.files_overwritten.size()) +
-                      " file(s) with uncommitted changes are overwritten" +
+                      " file(s) are overwritten" +
                       (draft.files_deleted.empty()
                            ? std::string(".")
                            : " and " + std::to_string(draft.files_deleted.size()) +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -155,6 +156,25 @@ class EngineBranchLeaseSource final : public BranchLeaseSource {
 
  private:
   PolicyEngine engine_;
+};
+
+// Where agent sessions coordinate: the "agents" folder beside app.db and handles of app.db of
+// its own. The application core builds it at start-up and holds it for the life of the
+// process; no command reads it yet. Building it touches nothing: the folder is not created.
+class AgentCoordination {
+ public:
+  // Keeps `store` and a second handle of its own on the same connection.
+  AgentCoordination(std::filesystem::path agents_folder, store::AppStore store)
+      : agents_folder_(std::move(agents_folder)), store_(store), own_store_(std::move(store)) {}
+
+  const std::filesystem::path& agents_folder() const { return agents_folder_; }
+  const store::AppStore& store() const { return store_; }
+  const store::AppStore& own_store() const { return own_store_; }
+
+ private:
+  std::filesystem::path agents_folder_;
+  store::AppStore store_;
+  store::AppStore own_store_;
 };
 
 // The local policies whole, by id, for the workspace document; the caller holds the lock.

@@ -203,10 +203,23 @@ struct RepositoryEvidence {
   bool was_read(Probe probe) const;
 };
 
-// The command names of the machine's processes, or none when no listing could be taken.
-using ProcessLister = std::function<std::optional<std::vector<std::string>>()>;
-// `ps -eo comm=` from the fixed locations only, under a 5-second limit.
-std::optional<std::vector<std::string>> list_processes_with_ps();
+// One process of the machine: its command name as the listing gives it, and where it works as
+// far as the system lets another process read: its current folder, and the folders it names
+// as its Git folder or working tree (GIT_DIR and GIT_WORK_TREE, --git-dir and --work-tree),
+// resolved against that folder. `uid` is its owner's; `readable` says whether the current
+// folder could be read at all.
+struct ProcessEntry {
+  int pid = 0;
+  std::string command;
+  std::optional<std::filesystem::path> cwd;
+  std::vector<std::filesystem::path> named_folders;
+  std::optional<unsigned> uid;
+};
+// The machine's processes, or none when no listing could be taken.
+using ProcessLister = std::function<std::optional<std::vector<ProcessEntry>>()>;
+// `ps -eo pid=,comm=` from the fixed locations only, under a 5-second limit, each process then
+// read in /proc as far as it is readable.
+std::optional<std::vector<ProcessEntry>> list_processes_with_ps();
 
 struct CollectOptions {
   // Tests inject their own; empty means list_processes_with_ps.
@@ -214,9 +227,25 @@ struct CollectOptions {
 };
 
 // The options' lister, or list_processes_with_ps.
-std::optional<std::vector<std::string>> list_processes(const CollectOptions& options);
-// True when a command name of the listing is git's.
-bool shows_git_process(const std::vector<std::string>& names);
+std::optional<std::vector<ProcessEntry>> list_processes(const CollectOptions& options);
+
+// The folders of one repository a Git process may work in.
+struct RepositoryFolders {
+  std::filesystem::path worktree;
+  std::filesystem::path git_dir;
+  std::filesystem::path common_dir;
+};
+// True when a git process of the listing works in this repository: its current folder, or a
+// folder it names, lies in the working tree or the Git folders. A git whose folder cannot be
+// read (another user's) counts only when it names this repository, or when its owner could
+// write the Git folder: a Git run in another user's folders cannot hold this repository's lock.
+bool shows_git_process(const std::vector<ProcessEntry>& processes, const RepositoryFolders& folders);
+
+// A lock file's modification time as evidence shows it: UTC with the nanoseconds
+// ("2026-12-29T18:01:33.883854025Z"), and that text read back (also the bare count of
+// nanoseconds older reports hold); none for anything else.
+std::string lock_time_text(std::int64_t modified_ns);
+std::optional<std::int64_t> lock_time_from_text(std::string_view text);
 
 // Fills a RepositoryEvidence for the repository of ctx.working_dir. Never fails: a probe
 // that cannot run leaves its field at its default and is named in `unread`; problems of the

@@ -29,6 +29,18 @@ bool contains_control_character(std::string_view utf8);
 // True when a well-formed scalar value of the text is Unicode white space.
 bool contains_unicode_whitespace(std::string_view utf8);
 
+// 0-9, a-f or A-F, whatever the locale.
+constexpr bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// At least one character, every one a hexadecimal digit: an object id or a prefix of one.
+constexpr bool is_hex(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
 // The position of the first `byte` in `bytes`, none when it does not occur; the search reads
 // a machine word or more at a time.
 std::optional<std::size_t> find_byte(char byte, std::string_view bytes);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/settings.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/json/json.h"
 #include "vantorel/shell/envelope.h"
@@ -37,19 +38,11 @@ void core_ping(const ShellState& state, CommandInvocation& call) {
   answer_null(call);
 }
 
-void settings_get(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->settings_get());
-}
-
-void settings_write(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto patch = read_argument<std::vector<core::SettingsWritePatch>>(call, "patch");
-  if (!patch) return;
-  answer_result(call, core->settings_write(*patch));
-}
+constinit const EntryPoint settings_get =
+    command<&core::AppCore::settings, &core::Settings::settings_get>;
+constinit const EntryPoint settings_write =
+    command<&core::AppCore::settings, &core::Settings::settings_write,
+            Arg<std::vector<core::SettingsWritePatch>, "patch">>;
 
 void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
@@ -72,7 +65,7 @@ void ui_set_zoom(const ShellState& state, CommandInvocation& call) {
         "Try again, or restart Vantorel if the window stops responding to zoom."));
   }
   // The window keeps the new zoom even when the setting cannot be stored.
-  answer_result(call, core->settings_write({{"appearance", "uiScale", text}}));
+  answer_result(call, core->settings().settings_write({{"appearance", "uiScale", text}}));
 }
 
 void permission_settings_open(const ShellState&, CommandInvocation& call) {

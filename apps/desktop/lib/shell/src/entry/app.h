@@ -10,8 +10,8 @@ void launch_ready(const ShellState& state, CommandInvocation& call);
 void cloud_device_name(const ShellState& state, CommandInvocation& call);
 void core_ping(const ShellState& state, CommandInvocation& call);
 
-void settings_get(const ShellState& state, CommandInvocation& call);
-void settings_write(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint settings_get;
+extern const EntryPoint settings_write;
 void permission_settings_open(const ShellState& state, CommandInvocation& call);
 // Zooms the main window's web view, then stores the percent as "appearance"/"uiScale".
 void ui_set_zoom(const ShellState& state, CommandInvocation& call);

@@ -3,76 +3,52 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "binder.h"
 #include "vantorel/ai-gateway/ai_gateway_json.h"
+#include "vantorel/app-core/assistant.h"
+#include "vantorel/intent-engine/intent-engine.h"
 #include "vantorel/intent-engine/intent_json.h"
 #include "vantorel/semantic-composer/proposal_json.h"
 
 namespace vnt::shell::entry {
+namespace {
 
-void ai_providers_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_value(call, core->ai_providers_list());
-}
+// The groups as the page sent them back, read by the proposals' own list reader.
+struct ProposalGroups {
+  using type = std::vector<semantic_composer::CommitGroupProposal>;
+  static std::optional<type> read(CommandInvocation& call) {
+    const json::Value* sent = read_argument_value(call, "groups");
+    if (!sent) return std::nullopt;
+    auto groups = requests::commit_group_proposal_list_from_value(*sent);
+    if (!groups) {
+      answer_argument_error(call,
+                            requests::argument_error(call_of(call), "groups", groups.error().message));
+      return std::nullopt;
+    }
+    return std::move(*groups);
+  }
+};
 
-void ai_feature_consent_set(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto feature = read_argument<std::string>(call, "feature");
-  if (!feature) return;
-  // Every known provider reads; the core alone decides which one may be given consent.
-  auto provider = read_argument<requests::assistant::ProviderKind>(call, "provider");
-  if (!provider) return;
-  auto data_class = read_argument<requests::DataClass>(call, "dataClass");
-  if (!data_class) return;
-  auto enabled = read_argument<bool>(call, "enabled");
-  if (!enabled) return;
-  auto requires_preview = read_argument<bool>(call, "requiresPreview");
-  if (!requires_preview) return;
-  answer_result(call, core->ai_feature_consent_set(*feature, *provider, *data_class, *enabled,
-                                                   *requires_preview));
-}
+}  // namespace
 
-void ai_feature_consent_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->ai_feature_consent_list());
-}
+using core::AppCore;
 
-void intent_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_value(call, core->intent_list());
-}
-
-void intent_resolve(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto text = read_argument<std::string>(call, "text");
-  if (!text) return;
-  answer_result(call, core->intent_resolve(*repository_id, *text));
-}
-
-void composer_propose(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::composer_propose);
-}
-
-void composer_apply(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  // The groups as the page sent them back, read by the proposals' own list reader.
-  const json::Value* sent = read_argument_value(call, "groups");
-  if (!sent) return;
-  auto groups = requests::commit_group_proposal_list_from_value(*sent);
-  if (!groups)
-    return answer_argument_error(
-        call, requests::argument_error(call_of(call), "groups", groups.error().message));
-  answer_result(call, core->composer_apply(*repository_id, *groups));
-}
+constinit const EntryPoint ai_providers_list =
+    command<&AppCore::assistant, &core::Assistant::ai_providers_list>;
+// Every known provider reads; the core alone decides which one may be given consent.
+constinit const EntryPoint ai_feature_consent_set =
+    command<&AppCore::assistant, &core::Assistant::ai_feature_consent_set, Text<"feature">,
+            Arg<requests::assistant::ProviderKind, "provider">,
+            Arg<requests::DataClass, "dataClass">, Arg<bool, "enabled">,
+            Arg<bool, "requiresPreview">>;
+constinit const EntryPoint ai_feature_consent_list =
+    command<&AppCore::ai_gateway, &ai_gateway::AiGateway::consent_list>;
+constinit const EntryPoint intent_list = command<no_room, &intent::intent_catalogue>;
+constinit const EntryPoint intent_resolve =
+    command<&AppCore::assistant, &core::Assistant::intent_resolve, Text<"repoId">, Text<"text">>;
+constinit const EntryPoint composer_propose =
+    command<&AppCore::assistant, &core::Assistant::composer_propose, Text<"repoId">>;
+constinit const EntryPoint composer_apply =
+    command<&AppCore::assistant, &core::Assistant::composer_apply, Text<"repoId">, ProposalGroups>;
 
 }  // namespace vnt::shell::entry

@@ -6,12 +6,12 @@
 
 namespace vnt::shell::entry {
 
-void ai_providers_list(const ShellState& state, CommandInvocation& call);
-void ai_feature_consent_set(const ShellState& state, CommandInvocation& call);
-void ai_feature_consent_list(const ShellState& state, CommandInvocation& call);
-void intent_list(const ShellState& state, CommandInvocation& call);
-void intent_resolve(const ShellState& state, CommandInvocation& call);
-void composer_propose(const ShellState& state, CommandInvocation& call);
-void composer_apply(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint ai_providers_list;
+extern const EntryPoint ai_feature_consent_set;
+extern const EntryPoint ai_feature_consent_list;
+extern const EntryPoint intent_list;
+extern const EntryPoint intent_resolve;
+extern const EntryPoint composer_propose;
+extern const EntryPoint composer_apply;
 
 }  // namespace vnt::shell::entry

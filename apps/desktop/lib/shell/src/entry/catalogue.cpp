@@ -2,41 +2,27 @@
 
 #include <string>
 
-#include "support.h"
+#include "binder.h"
 #include "vantorel/app-core/diagnostics_json.h"
+#include "vantorel/app-core/identity.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/git-domain/records_json.h"
 
 namespace vnt::shell::entry {
 
-void catalogue_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->catalogue_list());
-}
+using core::AppCore;
 
-void catalogue_add(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<std::string>(state, call, "path", &core::AppCore::catalogue_add);
-}
-
-void catalogue_open_submodule(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  // The parent first: a call that lacks both is refused for "parentRepoId".
-  auto parent = read_argument<std::string>(call, "parentRepoId");
-  if (!parent) return;
-  auto path = read_path_argument(call);
-  if (!path) return;
-  answer_result(call, core->catalogue_open_submodule(*path, *parent));
-}
-
-void catalogue_remove(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::catalogue_remove);
-}
-
-void environment_get(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_value(call, core->environment_get());
-}
+constinit const EntryPoint catalogue_list =
+    command<&AppCore::repositories, &core::Repositories::catalogue_list>;
+constinit const EntryPoint catalogue_add =
+    command<&AppCore::repositories, &core::Repositories::catalogue_add, Text<"path">>;
+// The parent first: a call that lacks both is refused for "parentRepoId".
+constinit const EntryPoint catalogue_open_submodule =
+    command_in<CallOrder<1, 0>, &AppCore::repositories,
+               &core::Repositories::catalogue_open_submodule, Text<"parentRepoId">, RepoPath>;
+constinit const EntryPoint catalogue_remove =
+    command<&AppCore::repositories, &core::Repositories::catalogue_remove, Text<"repoId">>;
+constinit const EntryPoint environment_get =
+    command<&AppCore::identity, &core::Identity::environment_get>;
 
 }  // namespace vnt::shell::entry

@@ -6,10 +6,10 @@
 
 namespace vnt::shell::entry {
 
-void catalogue_list(const ShellState& state, CommandInvocation& call);
-void catalogue_add(const ShellState& state, CommandInvocation& call);
-void catalogue_open_submodule(const ShellState& state, CommandInvocation& call);
-void catalogue_remove(const ShellState& state, CommandInvocation& call);
-void environment_get(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint catalogue_list;
+extern const EntryPoint catalogue_add;
+extern const EntryPoint catalogue_open_submodule;
+extern const EntryPoint catalogue_remove;
+extern const EntryPoint environment_get;
 
 }  // namespace vnt::shell::entry

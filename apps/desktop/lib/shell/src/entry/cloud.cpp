@@ -1,6 +1,7 @@
 #include "cloud.h"
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/cloud_account.h"
 #include "vantorel/cloud-sync/cloud-sync.h"
 #include "vantorel/policy-engine/policy-engine.h"
 #include "vantorel/policy-engine/records_json.h"
@@ -8,35 +9,29 @@
 
 namespace vnt::shell::entry {
 
-void cloud_sign_in_start(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto attempt_id = read_argument<std::string>(call, "attemptId");
-  if (!attempt_id) return;
-  auto device_name = read_argument<std::string>(call, "deviceName");
-  if (!device_name) return;
-  answer_result(call, core->cloud_sign_in_start(*attempt_id, *device_name));
-}
+using core::AppCore;
 
-void cloud_sign_in_poll(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto attempt_id = read_argument<std::string>(call, "attemptId");
-  if (!attempt_id) return;
-  auto device_code = read_argument<std::string>(call, "deviceCode");
-  if (!device_code) return;
-  auto device_name = read_argument<std::string>(call, "deviceName");
-  if (!device_name) return;
-  answer_result(call, core->cloud_sign_in_poll(*attempt_id, *device_code, *device_name));
-}
-
-void cloud_sign_in_cancel(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto attempt_id = read_argument<std::string>(call, "attemptId");
-  if (!attempt_id) return;
-  answer_json(call, core->cloud_sign_in_cancel(*attempt_id) ? "true" : "false");
-}
+constinit const EntryPoint cloud_sign_in_start =
+    command<&AppCore::cloud, &cloud::CloudSync::start_sign_in, Text<"attemptId">,
+            Text<"deviceName">>;
+constinit const EntryPoint cloud_sign_in_poll =
+    command<&AppCore::cloud, &cloud::CloudSync::poll_sign_in, Text<"attemptId">, Text<"deviceCode">,
+            Text<"deviceName">>;
+constinit const EntryPoint cloud_sign_in_cancel =
+    command<&AppCore::cloud, &cloud::CloudSync::cancel_sign_in, Text<"attemptId">>;
+constinit const EntryPoint cloud_account =
+    command<&AppCore::cloud, &cloud::CloudSync::cloud_account>;
+constinit const EntryPoint cloud_account_profile_update =
+    command<&AppCore::cloud, &cloud::CloudSync::update_account_profile, Text<"displayName">>;
+constinit const EntryPoint cloud_sign_out =
+    command<&AppCore::cloud_account, &core::CloudAccount::cloud_sign_out>;
+constinit const EntryPoint cloud_status =
+    command<&AppCore::cloud_account, &core::CloudAccount::cloud_status>;
+constinit const EntryPoint policy_list =
+    command<&AppCore::policy_engine, &policy::PolicyEngine::list_policies>;
+constinit const EntryPoint policy_overrides =
+    command<&AppCore::policy_engine, &policy::PolicyEngine::list_overrides,
+            Optional<std::string, "operationId">>;
 
 void cloud_sign_in_open_browser(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
@@ -48,23 +43,10 @@ void cloud_sign_in_open_browser(const ShellState& state, CommandInvocation& call
   answer_null(call);
 }
 
-void cloud_account(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->cloud_account());
-}
-
-void cloud_account_profile_update(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<std::string>(state, call, "displayName",
-                                   [](const core::AppCore& core, const std::string& name) {
-                                     return core.cloud_account_profile_update(name);
-                                   });
-}
-
 void cloud_account_overview(const ShellState& state, CommandInvocation& call) {
   auto core = take_core(state, call);
   if (!core) return;
-  auto overview = core->cloud_account_overview();
+  auto overview = core->cloud().account_overview();
   if (!overview) return answer_error(call, overview.error());
   if (!*overview) return answer_null(call);
   json::Value document = **std::move(overview);
@@ -72,32 +54,6 @@ void cloud_account_overview(const ShellState& state, CommandInvocation& call) {
   if (json::Value* session = document.find("session"); session && session->is_object())
     session->set("deviceName", device_label());
   answer_json(call, document.dump());
-}
-
-void cloud_sign_out(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->cloud_sign_out());
-}
-
-void cloud_status(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->cloud_status());
-}
-
-void policy_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  answer_result(call, core->policy_list());
-}
-
-void policy_overrides(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto operation_id = read_optional_argument<std::string>(call, "operationId");
-  if (!operation_id) return;
-  answer_result(call, core->policy_overrides(*operation_id));
 }
 
 Expected<std::string, LinkRefusal> external_link_address(requests::ExternalLink target,

@@ -12,18 +12,18 @@
 
 namespace vnt::shell::entry {
 
-void cloud_sign_in_start(const ShellState& state, CommandInvocation& call);
-void cloud_sign_in_poll(const ShellState& state, CommandInvocation& call);
-void cloud_sign_in_cancel(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint cloud_sign_in_start;
+extern const EntryPoint cloud_sign_in_poll;
+extern const EntryPoint cloud_sign_in_cancel;
 void cloud_sign_in_open_browser(const ShellState& state, CommandInvocation& call);
-void cloud_account(const ShellState& state, CommandInvocation& call);
-void cloud_account_profile_update(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint cloud_account;
+extern const EntryPoint cloud_account_profile_update;
 // The overview with this computer's device label as "deviceName" of its "session" object.
 void cloud_account_overview(const ShellState& state, CommandInvocation& call);
-void cloud_sign_out(const ShellState& state, CommandInvocation& call);
-void cloud_status(const ShellState& state, CommandInvocation& call);
-void policy_list(const ShellState& state, CommandInvocation& call);
-void policy_overrides(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint cloud_sign_out;
+extern const EntryPoint cloud_status;
+extern const EntryPoint policy_list;
+extern const EntryPoint policy_overrides;
 
 // The three hosts of the product's web pages.
 struct WebHosts {

@@ -2,30 +2,20 @@
 
 #include <string>
 
-#include "support.h"
+#include "binder.h"
 #include "vantorel/app-core/commit_json.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/git-native-adapter/conflict_json.h"
 
 namespace vnt::shell::entry {
 
-void repository_commit(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repo_id = read_argument<std::string>(call, "repoId");
-  if (!repo_id) return;
-  auto request = read_argument<core::CommitRequest>(call, "request");
-  if (!request) return;
-  answer_result(call, core->repository_commit(*repo_id, *request));
-}
+using core::AppCore;
 
-void repository_resolve_conflict(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repo_id = read_argument<std::string>(call, "repoId");
-  if (!repo_id) return;
-  auto request = read_argument<git::ConflictResolutionRequest>(call, "request");
-  if (!request) return;
-  answer_result(call, core->repository_resolve_conflict(*repo_id, *request));
-}
+constinit const EntryPoint repository_commit =
+    command<&AppCore::operations, &core::Operations::repository_commit, Text<"repoId">,
+            Arg<core::CommitRequest, "request">>;
+constinit const EntryPoint repository_resolve_conflict =
+    command<&AppCore::operations, &core::Operations::repository_resolve_conflict, Text<"repoId">,
+            Arg<git::ConflictResolutionRequest, "request">>;
 
 }  // namespace vnt::shell::entry

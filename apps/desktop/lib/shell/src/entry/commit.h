@@ -6,7 +6,7 @@
 
 namespace vnt::shell::entry {
 
-void repository_commit(const ShellState& state, CommandInvocation& call);
-void repository_resolve_conflict(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint repository_commit;
+extern const EntryPoint repository_resolve_conflict;
 
 }  // namespace vnt::shell::entry

@@ -2,97 +2,41 @@
 
 #include <string>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/doctor.h"
 #include "vantorel/app-core/doctor_json.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::shell::entry {
 
-void health_get(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::health_get);
-}
+using core::AppCore;
 
-void health_last(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::health_last);
-}
-
-void doctor_scan(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto deep = read_argument<bool>(call, "deep");
-  if (!deep) return;
-  answer_result(call, core->doctor_scan(*repository_id, *deep));
-}
-
-void doctor_findings(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::doctor_findings);
-}
-
-void repair_recipe(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_optional_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto recipe_id = read_argument<std::string>(call, "recipeId");
-  if (!recipe_id) return;
-  answer_result(call, core->repair_recipe(*repository_id, *recipe_id));
-}
-
-void repair_run(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto group_id = read_argument<std::string>(call, "findingGroupId");
-  if (!group_id) return;
-  auto recipe_id = read_argument<std::string>(call, "recipeId");
-  if (!recipe_id) return;
-  auto worktree_folder = read_optional_argument<std::string>(call, "worktreeFolder");
-  if (!worktree_folder) return;
-  std::optional<std::filesystem::path> folder;
-  if (*worktree_folder) folder = std::filesystem::path(**worktree_folder);
-  answer_result(call, core->repair_run(*repository_id, *group_id, *recipe_id, folder));
-}
-
-void repair_runs_list(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::repair_runs_list);
-}
-
-void doctor_export(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto kind = read_argument<std::string>(call, "kind");
-  if (!kind) return;
-  auto redact_paths = read_argument<bool>(call, "redactPaths");
-  if (!redact_paths) return;
-  // A folder the person chose; without it the report goes to the program's export folder.
-  auto folder = read_optional_argument<std::string>(call, "folder");
-  if (!folder) return;
-  answer_result(call, core->doctor_export(*repository_id, *kind, *redact_paths,
-                                          *folder ? std::optional<std::string_view>(**folder)
-                                                  : std::optional<std::string_view>()));
-}
-
-void support_bundle_generate(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<bool>(state, call, "redactPaths", &core::AppCore::support_bundle_generate);
-}
-
-void maintenance_list(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::maintenance_list);
-}
-
-void maintenance_run(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto finding_id = read_argument<std::string>(call, "findingId");
-  if (!finding_id) return;
-  answer_result(call, core->maintenance_run(*repository_id, *finding_id));
-}
+constinit const EntryPoint health_get =
+    command<&AppCore::doctor, &core::Doctor::health_get, Text<"repoId">>;
+constinit const EntryPoint health_last =
+    command<&AppCore::doctor, &core::Doctor::health_last, Text<"repoId">>;
+constinit const EntryPoint doctor_scan =
+    command<&AppCore::doctor, &core::Doctor::doctor_scan, Text<"repoId">, Arg<bool, "deep">>;
+constinit const EntryPoint doctor_findings =
+    command<&AppCore::doctor, &core::Doctor::doctor_findings, Text<"repoId">>;
+constinit const EntryPoint repair_recipe =
+    command<&AppCore::doctor, &core::Doctor::repair_recipe, Optional<std::string, "repoId">,
+            Text<"recipeId">>;
+// The folder the user chose for a moved worktree, as a path.
+constinit const EntryPoint repair_run =
+    command<&AppCore::doctor, &core::Doctor::repair_run, Text<"repoId">, Text<"findingGroupId">,
+            Text<"recipeId">, Optional<std::string, "worktreeFolder">>;
+constinit const EntryPoint repair_runs_list =
+    command<&AppCore::doctor, &core::Doctor::repair_runs_list, Text<"repoId">>;
+// A folder the person chose; without it the report goes to the program's export folder.
+constinit const EntryPoint doctor_export =
+    command<&AppCore::doctor, &core::Doctor::doctor_export, Text<"repoId">, Text<"kind">,
+            Arg<bool, "redactPaths">, Optional<std::string, "folder">>;
+constinit const EntryPoint support_bundle_generate =
+    command<&AppCore::doctor, &core::Doctor::support_bundle_generate, Arg<bool, "redactPaths">>;
+constinit const EntryPoint maintenance_list =
+    command<&AppCore::doctor, &core::Doctor::maintenance_list, Text<"repoId">>;
+constinit const EntryPoint maintenance_run =
+    command<&AppCore::doctor, &core::Doctor::maintenance_run, Text<"repoId">, Text<"findingId">>;
 
 }  // namespace vnt::shell::entry

@@ -7,16 +7,16 @@
 
 namespace vnt::shell::entry {
 
-void health_get(const ShellState& state, CommandInvocation& call);
-void health_last(const ShellState& state, CommandInvocation& call);
-void doctor_scan(const ShellState& state, CommandInvocation& call);
-void doctor_findings(const ShellState& state, CommandInvocation& call);
-void repair_recipe(const ShellState& state, CommandInvocation& call);
-void repair_run(const ShellState& state, CommandInvocation& call);
-void repair_runs_list(const ShellState& state, CommandInvocation& call);
-void doctor_export(const ShellState& state, CommandInvocation& call);
-void support_bundle_generate(const ShellState& state, CommandInvocation& call);
-void maintenance_list(const ShellState& state, CommandInvocation& call);
-void maintenance_run(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint health_get;
+extern const EntryPoint health_last;
+extern const EntryPoint doctor_scan;
+extern const EntryPoint doctor_findings;
+extern const EntryPoint repair_recipe;
+extern const EntryPoint repair_run;
+extern const EntryPoint repair_runs_list;
+extern const EntryPoint doctor_export;
+extern const EntryPoint support_bundle_generate;
+extern const EntryPoint maintenance_list;
+extern const EntryPoint maintenance_run;
 
 }  // namespace vnt::shell::entry

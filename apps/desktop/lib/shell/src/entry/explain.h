@@ -6,7 +6,7 @@
 
 namespace vnt::shell::entry {
 
-void ai_explain_commit(const ShellState& state, CommandInvocation& call);
-void ai_load_saved_commit_report(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint ai_explain_commit;
+extern const EntryPoint ai_load_saved_commit_report;
 
 }  // namespace vnt::shell::entry

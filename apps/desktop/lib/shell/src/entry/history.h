@@ -5,8 +5,8 @@
 
 namespace vnt::shell::entry {
 
-void repository_history_snapshot_start(const ShellState& state, CommandInvocation& call);
-void repository_history_snapshot_page(const ShellState& state, CommandInvocation& call);
-void repository_history_snapshot_dispose(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint repository_history_snapshot_start;
+extern const EntryPoint repository_history_snapshot_page;
+extern const EntryPoint repository_history_snapshot_dispose;
 
 }  // namespace vnt::shell::entry

@@ -5,90 +5,52 @@
 #include <string>
 #include <utility>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/history.h"
 #include "vantorel/history-tools/bisect_json.h"
 #include "vantorel/history-tools/blame_json.h"
 #include "vantorel/history-tools/indexer_json.h"
 #include "vantorel/lost-work/lost_work_json.h"
 
 namespace vnt::shell::entry {
+namespace {
 
-void history_search(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto query = read_argument<std::string>(call, "query");
-  if (!query) return;
-  answer_result(call, core->history_search(*repository_id, *query));
-}
+// "startLine" then "endLine", both optional: a range only with both ends, so one end alone
+// blames the whole file.
+struct LineRange {
+  using type = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+  static std::optional<type> read(CommandInvocation& call) {
+    auto start = read_optional_argument<std::uint64_t>(call, "startLine");
+    if (!start) return std::nullopt;
+    auto end = read_optional_argument<std::uint64_t>(call, "endLine");
+    if (!end) return std::nullopt;
+    type range;
+    if (*start && *end) range.emplace(**start, **end);
+    return range;
+  }
+};
 
-void history_blame(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto path = read_path_argument(call);
-  if (!path) return;
-  auto revision = read_optional_argument<std::string>(call, "revision");
-  if (!revision) return;
-  auto start_line = read_optional_argument<std::uint64_t>(call, "startLine");
-  if (!start_line) return;
-  auto end_line = read_optional_argument<std::uint64_t>(call, "endLine");
-  if (!end_line) return;
-  // A range only with both ends; one end alone blames the whole file.
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
-  if (*start_line && *end_line) range.emplace(**start_line, **end_line);
-  answer_result(call, core->history_blame(*repository_id, *path, range, *revision));
-}
+}  // namespace
 
-void bisect_start(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto good = read_argument<std::string>(call, "good");
-  if (!good) return;
-  auto bad = read_argument<std::string>(call, "bad");
-  if (!bad) return;
-  answer_result(call, core->bisect_start(*repository_id, *good, *bad));
-}
+using core::AppCore;
 
-void bisect_next(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto verdict = read_argument<requests::BisectVerdict>(call, "verdict");
-  if (!verdict) return;
-  answer_result(call, core->bisect_next(*repository_id, *verdict));
-}
-
-void bisect_reset(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::bisect_reset);
-}
-
-void lostwork_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto deep = read_optional_argument<bool>(call, "deep");
-  if (!deep) return;
-  // Not given means the quick scan.
-  answer_result(call, core->lostwork_list(*repository_id, deep->value_or(false)));
-}
-
-void lostwork_recover(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto candidate_oid = read_argument<std::string>(call, "candidateOid");
-  if (!candidate_oid) return;
-  auto branch_name = read_argument<std::string>(call, "branchName");
-  if (!branch_name) return;
-  answer_result(call, core->lostwork_recover(*repository_id, *candidate_oid, *branch_name));
-}
+constinit const EntryPoint history_search =
+    command<&AppCore::history, &core::History::history_search, Text<"repoId">, Text<"query">>;
+constinit const EntryPoint history_blame =
+    command_in<CallOrder<0, 1, 3, 2>, &AppCore::history, &core::History::history_blame,
+               Text<"repoId">, RepoPath, Optional<std::string, "revision">, LineRange>;
+constinit const EntryPoint bisect_start = command<&AppCore::history, &core::History::bisect_start,
+                                                  Text<"repoId">, Text<"good">, Text<"bad">>;
+constinit const EntryPoint bisect_next =
+    command<&AppCore::history, &core::History::bisect_next, Text<"repoId">,
+            Arg<requests::BisectVerdict, "verdict">>;
+constinit const EntryPoint bisect_reset =
+    command<&AppCore::history, &core::History::bisect_reset, Text<"repoId">>;
+// Not given means the quick scan.
+constinit const EntryPoint lostwork_list = command<&AppCore::history, &core::History::lostwork_list,
+                                                   Text<"repoId">, OrDefault<bool, "deep", false>>;
+constinit const EntryPoint lostwork_recover =
+    command<&AppCore::history, &core::History::lostwork_recover, Text<"repoId">,
+            Text<"candidateOid">, Text<"branchName">>;
 
 }  // namespace vnt::shell::entry

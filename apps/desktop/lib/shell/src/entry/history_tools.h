@@ -6,12 +6,12 @@
 
 namespace vnt::shell::entry {
 
-void history_search(const ShellState& state, CommandInvocation& call);
-void history_blame(const ShellState& state, CommandInvocation& call);
-void bisect_start(const ShellState& state, CommandInvocation& call);
-void bisect_next(const ShellState& state, CommandInvocation& call);
-void bisect_reset(const ShellState& state, CommandInvocation& call);
-void lostwork_list(const ShellState& state, CommandInvocation& call);
-void lostwork_recover(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint history_search;
+extern const EntryPoint history_blame;
+extern const EntryPoint bisect_start;
+extern const EntryPoint bisect_next;
+extern const EntryPoint bisect_reset;
+extern const EntryPoint lostwork_list;
+extern const EntryPoint lostwork_recover;
 
 }  // namespace vnt::shell::entry

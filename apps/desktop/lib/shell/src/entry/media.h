@@ -5,6 +5,6 @@
 
 namespace vnt::shell::entry {
 
-void diff_media(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint diff_media;
 
 }  // namespace vnt::shell::entry

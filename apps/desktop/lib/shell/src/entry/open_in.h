@@ -6,12 +6,12 @@
 
 namespace vnt::shell::entry {
 
-void util_reveal(const ShellState& state, CommandInvocation& call);
-void util_open_terminal(const ShellState& state, CommandInvocation& call);
-void util_open_editor(const ShellState& state, CommandInvocation& call);
-void util_file_location(const ShellState& state, CommandInvocation& call);
-void util_open_file(const ShellState& state, CommandInvocation& call);
-void util_reveal_file(const ShellState& state, CommandInvocation& call);
-void util_open_file_editor(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint util_reveal;
+extern const EntryPoint util_open_terminal;
+extern const EntryPoint util_open_editor;
+extern const EntryPoint util_file_location;
+extern const EntryPoint util_open_file;
+extern const EntryPoint util_reveal_file;
+extern const EntryPoint util_open_file_editor;
 
 }  // namespace vnt::shell::entry

@@ -2,27 +2,24 @@
 
 #include <string>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/operations.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 
 namespace vnt::shell::entry {
 
-void operation_plan(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<PlanOperationRequest>(state, call, "request", &core::AppCore::operation_plan);
-}
+using core::AppCore;
 
-void operation_simulate(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<std::string>(state, call, "operationId", &core::AppCore::operation_simulate);
-}
-
-void operation_execute(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<ExecuteOperationRequest>(state, call, "request",
-                                               &core::AppCore::operation_execute);
-}
-
-void operation_execute_direct(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<PlanOperationRequest>(state, call, "request",
-                                            &core::AppCore::operation_execute_direct);
-}
+constinit const EntryPoint operation_plan =
+    command<&AppCore::operations, &core::Operations::operation_plan,
+            Arg<PlanOperationRequest, "request">>;
+constinit const EntryPoint operation_simulate =
+    command<&AppCore::operations, &core::Operations::operation_simulate, Text<"operationId">>;
+constinit const EntryPoint operation_execute =
+    command<&AppCore::operations, &core::Operations::operation_execute,
+            Arg<ExecuteOperationRequest, "request">>;
+constinit const EntryPoint operation_execute_direct =
+    command<&AppCore::operations, &core::Operations::operation_execute_direct,
+            Arg<PlanOperationRequest, "request">>;
 
 }  // namespace vnt::shell::entry

@@ -5,9 +5,9 @@
 
 namespace vnt::shell::entry {
 
-void operation_plan(const ShellState& state, CommandInvocation& call);
-void operation_simulate(const ShellState& state, CommandInvocation& call);
-void operation_execute(const ShellState& state, CommandInvocation& call);
-void operation_execute_direct(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint operation_plan;
+extern const EntryPoint operation_simulate;
+extern const EntryPoint operation_execute;
+extern const EntryPoint operation_execute_direct;
 
 }  // namespace vnt::shell::entry

@@ -6,11 +6,11 @@
 
 namespace vnt::shell::entry {
 
-void clone_repository_start(const ShellState& state, CommandInvocation& call);
-void create_repository(const ShellState& state, CommandInvocation& call);
-void discover_repositories_start(const ShellState& state, CommandInvocation& call);
-void provisioning_cancel(const ShellState& state, CommandInvocation& call);
-void workspace_export(const ShellState& state, CommandInvocation& call);
-void workspace_import(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint clone_repository_start;
+extern const EntryPoint create_repository;
+extern const EntryPoint discover_repositories_start;
+extern const EntryPoint provisioning_cancel;
+extern const EntryPoint workspace_export;
+extern const EntryPoint workspace_import;
 
 }  // namespace vnt::shell::entry

@@ -3,98 +3,53 @@
 #include <cstdint>
 #include <string>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/operations.h"
+#include "vantorel/app-core/recovery.h"
 #include "vantorel/app-core/recovery_json.h"
 #include "vantorel/checkpoint-store/records_json.h"
 #include "vantorel/flight-recorder/flight-recorder.h"
 #include "vantorel/flight-recorder/flight_event_json.h"
+#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-journal/operation_model_json.h"
 #include "vantorel/operation-orchestrator/operation-orchestrator.h"
 
 namespace vnt::shell::entry {
-namespace {
 
-// What "flight_list" answers at most when the page names no limit.
-constexpr std::uint32_t kDefaultFlightEvents = 200;
+using core::AppCore;
+using orchestrator::restore::RestoreRequest;
 
-}  // namespace
-
-void operation_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_optional_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto limit = read_optional_argument<std::uint32_t>(call, "limit");
-  if (!limit) return;
-  auto offset = read_optional_argument<std::uint32_t>(call, "offset");
-  if (!offset) return;
-  // Only the offset gets a default here; no limit stays "no limit" for the core.
-  answer_result(call, core->operation_list(*repository_id, *limit, offset->value_or(0)));
-}
-
-void operation_get(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<std::string>(state, call, "operationId", &core::AppCore::operation_get);
-}
-
-void operation_cancel(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<std::string>(state, call, "operationId", &core::AppCore::operation_cancel);
-}
-
+// Only the offset gets a default here; no limit stays "no limit" for the core.
+constinit const EntryPoint operation_list =
+    command<&AppCore::store, &journal::list_operations, Optional<std::string, "repoId">,
+            Optional<std::uint32_t, "limit">, OrDefault<std::uint32_t, "offset", 0>>;
+constinit const EntryPoint operation_get =
+    command<&AppCore::store, &journal::get_operation, Text<"operationId">>;
+constinit const EntryPoint operation_cancel =
+    command<&AppCore::orchestrator, &orchestrator::OperationOrchestrator::cancel_operation,
+            Text<"operationId">>;
 // Both restores read one "request" and answer with the restore operation's record.
-void operation_restore(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<orchestrator::restore::RestoreRequest>(state, call, "request",
-                                                             &core::AppCore::operation_restore);
-}
-
-void flight_restore(const ShellState& state, CommandInvocation& call) {
-  answer_for_argument<orchestrator::restore::RestoreRequest>(state, call, "request",
-                                                             &core::AppCore::flight_restore);
-}
-
-void capsule_create(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto type = read_argument<checkpoint::CapsuleType>(call, "type");
-  if (!type) return;
-  auto label = read_argument<std::string>(call, "label");
-  if (!label) return;
-  answer_result(call, core->capsule_create(*repository_id, *type, *label));
-}
-
-void capsule_list(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::capsule_list);
-}
-
-void capsule_set_pinned(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto capsule_id = read_argument<std::string>(call, "capsuleId");
-  if (!capsule_id) return;
-  auto pinned = read_argument<bool>(call, "pinned");
-  if (!pinned) return;
-  answer_result(call, core->capsule_set_pinned(*repository_id, *capsule_id, *pinned));
-}
-
-void checkpoint_list(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::checkpoint_list);
-}
-
-void flight_list(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto repository_id = read_argument<std::string>(call, "repoId");
-  if (!repository_id) return;
-  auto limit = read_optional_argument<std::uint32_t>(call, "limit");
-  if (!limit) return;
-  answer_result(call, core->flight_list(*repository_id, limit->value_or(kDefaultFlightEvents)));
-}
-
-void flight_recorder_state(const ShellState& state, CommandInvocation& call) {
-  answer_for_repository(state, call, &core::AppCore::flight_recorder_state);
-}
+constinit const EntryPoint operation_restore =
+    command<&AppCore::operations, &core::Operations::operation_restore,
+            Arg<RestoreRequest, "request">>;
+constinit const EntryPoint flight_restore =
+    command<&AppCore::operations, &core::Operations::operation_restore,
+            Arg<RestoreRequest, "request">>;
+constinit const EntryPoint capsule_create =
+    command<&AppCore::recovery, &core::Recovery::capsule_create, Text<"repoId">,
+            Arg<checkpoint::CapsuleType, "type">, Text<"label">>;
+constinit const EntryPoint capsule_list =
+    command<&AppCore::recovery, &core::Recovery::capsule_list, Text<"repoId">>;
+constinit const EntryPoint capsule_set_pinned =
+    command<&AppCore::recovery, &core::Recovery::capsule_set_pinned, Text<"repoId">,
+            Text<"capsuleId">, Arg<bool, "pinned">>;
+constinit const EntryPoint checkpoint_list =
+    command<&AppCore::recovery, &core::Recovery::checkpoint_list, Text<"repoId">>;
+// At most 200 events when the page names no limit.
+constinit const EntryPoint flight_list =
+    command<&AppCore::recovery, &core::Recovery::flight_list, Text<"repoId">,
+            OrDefault<std::uint32_t, "limit", 200>>;
+constinit const EntryPoint flight_recorder_state =
+    command<&AppCore::recovery, &core::Recovery::flight_recorder_state, Text<"repoId">>;
 
 }  // namespace vnt::shell::entry

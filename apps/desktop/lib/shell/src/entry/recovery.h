@@ -6,17 +6,17 @@
 
 namespace vnt::shell::entry {
 
-void operation_list(const ShellState& state, CommandInvocation& call);
-void operation_get(const ShellState& state, CommandInvocation& call);
-void operation_cancel(const ShellState& state, CommandInvocation& call);
-void operation_restore(const ShellState& state, CommandInvocation& call);
-void flight_restore(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint operation_list;
+extern const EntryPoint operation_get;
+extern const EntryPoint operation_cancel;
+extern const EntryPoint operation_restore;
+extern const EntryPoint flight_restore;
 
-void capsule_create(const ShellState& state, CommandInvocation& call);
-void capsule_list(const ShellState& state, CommandInvocation& call);
-void capsule_set_pinned(const ShellState& state, CommandInvocation& call);
-void checkpoint_list(const ShellState& state, CommandInvocation& call);
-void flight_list(const ShellState& state, CommandInvocation& call);
-void flight_recorder_state(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint capsule_create;
+extern const EntryPoint capsule_list;
+extern const EntryPoint capsule_set_pinned;
+extern const EntryPoint checkpoint_list;
+extern const EntryPoint flight_list;
+extern const EntryPoint flight_recorder_state;
 
 }  // namespace vnt::shell::entry

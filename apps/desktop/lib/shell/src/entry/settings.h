@@ -6,9 +6,9 @@
 
 namespace vnt::shell::entry {
 
-void identity_list(const ShellState& state, CommandInvocation& call);
-void git_authentication_diagnostics(const ShellState& state, CommandInvocation& call);
-void git_author_identity_get(const ShellState& state, CommandInvocation& call);
-void git_author_identity_set(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint identity_list;
+extern const EntryPoint git_authentication_diagnostics;
+extern const EntryPoint git_author_identity_get;
+extern const EntryPoint git_author_identity_set;
 
 }  // namespace vnt::shell::entry

@@ -1,14 +1,12 @@
 #include "sharing.h"
 
-#include <array>
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 
-#include "support.h"
+#include "binder.h"
+#include "vantorel/app-core/share_commands.h"
+#include "vantorel/app-core/sharing.h"
 #include "vantorel/share-engine/share-engine.h"
 
 namespace vnt::shell::entry {
@@ -17,314 +15,191 @@ namespace {
 using core::AppCore;
 
 // The record under "request" as the sharing engine reads it (an object by key, or an array
-// in declaration order where the record allows one), or none once the refusal has been
-// answered with the reader's message.
+// in declaration order where the record allows one); none once the refusal has been answered
+// with the reader's message.
 template <class Request>
-std::optional<Request> read_request_argument(CommandInvocation& call) {
-  const requests::CommandCall arguments = call_of(call);
-  auto found = requests::lookup_argument(arguments, "request", true);
-  if (!found) {
-    answer_argument_error(call, found.error());
-    return std::nullopt;
+struct ShareRequest {
+  using type = Request;
+  static std::optional<Request> read(CommandInvocation& call) {
+    const requests::CommandCall arguments = call_of(call);
+    auto found = requests::lookup_argument(arguments, "request", true);
+    if (!found) {
+      answer_argument_error(call, found.error());
+      return std::nullopt;
+    }
+    auto read = share::read_share_request<Request>(**found);
+    if (!read) {
+      answer_argument_error(call,
+                            requests::argument_error(arguments, "request", read.error().message));
+      return std::nullopt;
+    }
+    return std::move(*read);
   }
-  auto read = share::read_share_request<Request>(**found);
-  if (!read) {
-    answer_argument_error(call, requests::argument_error(arguments, "request", read.error().message));
-    return std::nullopt;
+};
+
+// A record or list in the page's form.
+struct ShareAnswer {
+  template <class T>
+  static void answer(CommandInvocation& call, const T& value) {
+    answer_json(call, share::to_ipc_json(value));
   }
-  return std::move(*read);
-}
+};
 
-// A record or list in the page's form, or the error envelope.
-template <class T>
-void answer_share(CommandInvocation& call, const Result<T>& result) {
-  if (!result) return answer_error(call, result.error());
-  answer_json(call, share::to_ipc_json(*result));
-}
-
-template <class Method, std::size_t N, std::size_t... I, class... Request>
-auto call_core(const AppCore& core, Method method, const std::array<std::string, N>& texts,
-               std::index_sequence<I...>, Request&&... request) {
-  return std::invoke(method, core, std::string_view(texts[I])...,
-                     std::forward<Request>(request)...);
-}
-
-struct NoRequest {};
-
-// The one shape of a share command: the core, the texts of `keys` in order, then the
-// `Request` record under "request" unless it is NoRequest; the first argument that does not
-// read is the answer, and later keys are never looked at. Then one call of `method`.
-template <class Request, class Method, class... Keys>
-void share_command(const ShellState& state, CommandInvocation& call, Method method, Keys... keys) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  constexpr std::size_t count = sizeof...(Keys);
-  const std::array<std::string_view, count> names{keys...};
-  std::array<std::string, count> texts;
-  for (std::size_t i = 0; i < count; ++i) {
-    auto text = read_argument<std::string>(call, names[i]);
-    if (!text) return;
-    texts[i] = std::move(*text);
-  }
-  const auto order = std::make_index_sequence<count>();
-  if constexpr (std::is_same_v<Request, NoRequest>) {
-    answer_share(call, call_core(*core, method, texts, order));
-  } else {
-    auto request = read_request_argument<Request>(call);
-    if (!request) return;
-    answer_share(call, call_core(*core, method, texts, order, std::move(*request)));
-  }
-}
+// The one shape of a share command: its texts in order, then its request record where it
+// has one. A command that needs the core's own state calls the sharing room, every other
+// the sharing service's client itself.
+template <auto Room, auto Method, class... Readers>
+constexpr EntryPoint share_row =
+    &bound<ShareAnswer, decltype(in_reading_order(std::index_sequence_for<Readers...>())), Room,
+           Method, Readers...>;
 
 }  // namespace
 
-void share_organizations(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_organizations);
-}
-
-void share_organization_create(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareOrganizationCreate>(state, call, &AppCore::share_organization_create);
-}
-
-void share_organization_get(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_organization_get, "orgId");
-}
-
-void share_list(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_list, "accountId", "orgId", "repoId");
-}
-
-void share_get(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_get, "orgId", "shareId");
-}
-
-void share_get_operation(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_get_operation, "orgId", "shareId",
-                           "operationId");
-}
-
-void share_audit_page(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto org_id = read_argument<std::string>(call, "orgId");
-  if (!org_id) return;
-  auto share_id = read_argument<std::string>(call, "shareId");
-  if (!share_id) return;
-  auto cursor = read_optional_argument<std::string>(call, "cursor");
-  if (!cursor) return;
-  answer_share(call, core->share_audit_page(*org_id, *share_id,
-                                            *cursor ? std::optional<std::string_view>(**cursor)
-                                                    : std::nullopt));
-}
-
-void share_received_list(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_received_list);
-}
-
-void share_preview_create(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareCreateRequest>(state, call, &AppCore::share_preview_create);
-}
-
-void share_create(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareCreateRequest>(state, call, &AppCore::share_create);
-}
-
-void share_preview_settings(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSettingsUpdate>(state, call, &AppCore::share_preview_settings,
-                                            "orgId", "shareId");
-}
-
-void share_update_settings(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSettingsUpdate>(state, call, &AppCore::share_update_settings,
-                                            "orgId", "shareId");
-}
-
-void share_preview_rules(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareRulesUpdate>(state, call, &AppCore::share_preview_rules, "orgId",
-                                         "shareId");
-}
-
-void share_update_rules(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareRulesUpdate>(state, call, &AppCore::share_update_rules, "orgId",
-                                         "shareId");
-}
-
-void share_preview_delete(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareDeleteRequest>(state, call, &AppCore::share_preview_delete, "orgId",
-                                           "shareId");
-}
-
-void share_delete(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareDeleteRequest>(state, call, &AppCore::share_delete, "orgId",
-                                           "shareId");
-}
-
-void share_preview_revoke(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareRevokeRequest>(state, call, &AppCore::share_preview_revoke, "orgId",
-                                           "shareId");
-}
-
-void share_revoke(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareRevokeRequest>(state, call, &AppCore::share_revoke, "orgId",
-                                           "shareId");
-}
-
-void share_preview_sync(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSyncRequest>(state, call, &AppCore::share_preview_sync, "orgId",
-                                         "shareId");
-}
-
-void share_sync_now(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSyncRequest>(state, call, &AppCore::share_sync_now, "orgId",
-                                         "shareId");
-}
-
-void share_preview_delivery_retry(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareDeliveryRetryRequest>(
-      state, call, &AppCore::share_preview_delivery_retry, "orgId", "shareId");
-}
-
-void share_delivery_retry(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareDeliveryRetryRequest>(state, call, &AppCore::share_delivery_retry,
-                                                  "orgId", "shareId");
-}
-
-void share_preview_branch_add(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareBranchAddRequest>(state, call, &AppCore::share_preview_branch_add,
-                                              "orgId", "shareId");
-}
-
-void share_branch_add(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareBranchAddRequest>(state, call, &AppCore::share_branch_add, "orgId",
-                                              "shareId");
-}
-
-void share_preview_branch_remove(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareBranchRemoveRequest>(
-      state, call, &AppCore::share_preview_branch_remove, "orgId", "shareId", "branchId");
-}
-
-void share_branch_remove(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareBranchRemoveRequest>(state, call, &AppCore::share_branch_remove,
-                                                 "orgId", "shareId", "branchId");
-}
-
-void share_preview_finding_acknowledge(const ShellState& state, CommandInvocation& call) {
-  share_command<share::FindingAcknowledgement>(
-      state, call, &AppCore::share_preview_finding_acknowledge, "orgId", "shareId");
-}
-
-void share_finding_acknowledge(const ShellState& state, CommandInvocation& call) {
-  share_command<share::FindingAcknowledgement>(state, call, &AppCore::share_finding_acknowledge,
-                                               "orgId", "shareId");
-}
-
-void share_preview_grant_add(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareGrantAdd>(state, call, &AppCore::share_preview_grant_add, "orgId",
-                                      "shareId");
-}
-
-void share_grant_add(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareGrantAdd>(state, call, &AppCore::share_grant_add, "orgId", "shareId");
-}
-
-void share_preview_grant_update(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareGrantUpdate>(state, call, &AppCore::share_preview_grant_update,
-                                         "orgId", "shareId");
-}
-
-void share_grant_update(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareGrantUpdate>(state, call, &AppCore::share_grant_update, "orgId",
-                                         "shareId");
-}
-
-void share_preview_invite_resend(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareInvitationResendRequest>(
-      state, call, &AppCore::share_preview_invite_resend, "orgId", "shareId", "grantId");
-}
-
-void share_invite_resend(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareInvitationResendRequest>(state, call, &AppCore::share_invite_resend,
-                                                     "orgId", "shareId", "grantId");
-}
-
-void share_preview_invitation_accept(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareInvitationAcceptRequest>(
-      state, call, &AppCore::share_preview_invitation_accept);
-}
-
-void share_invitation_accept(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareInvitationAcceptRequest>(state, call,
-                                                     &AppCore::share_invitation_accept);
-}
-
-void share_preview_received_token_mint(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareAccessTokenMintRequest>(
-      state, call, &AppCore::share_preview_received_token_mint, "grantId");
-}
-
-void share_received_token_mint(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareAccessTokenMintRequest>(
-      state, call, &AppCore::share_received_token_mint, "grantId");
-}
-
-void share_preview_received_token_revoke(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareAccessTokenRevokeRequest>(
-      state, call, &AppCore::share_preview_received_token_revoke, "grantId", "tokenId");
-}
-
-void share_received_token_revoke(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareAccessTokenRevokeRequest>(
-      state, call, &AppCore::share_received_token_revoke, "grantId", "tokenId");
-}
-
-void share_source_review(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSourceReviewRequest>(state, call, &AppCore::share_source_review,
-                                                 "orgId");
-}
-
-void share_source_authority_start(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSourceAuthorityStart>(state, call,
-                                                  &AppCore::share_source_authority_start);
-}
-
-void share_source_authority_status(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_source_authority_status, "orgId",
-                           "attemptId");
-}
-
-void share_source_authority_cancel(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareSourceAuthorityCancel>(
-      state, call, &AppCore::share_source_authority_cancel, "orgId", "attemptId");
-}
-
-void share_tree_children(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareTreeRequest>(state, call, &AppCore::share_tree_children, "orgId",
-                                         "repoId");
-}
-
-void share_tree_search(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareTreeSearchRequest>(state, call, &AppCore::share_tree_search, "orgId",
-                                               "repoId");
-}
-
-void share_preview_manifest(const ShellState& state, CommandInvocation& call) {
-  share_command<share::ShareManifestRequest>(state, call, &AppCore::share_preview_manifest,
-                                             "orgId", "repoId");
-}
-
-void share_source_review_snapshot(const ShellState& state, CommandInvocation& call) {
-  share_command<NoRequest>(state, call, &AppCore::share_source_review_snapshot, "orgId",
-                           "repoId", "remoteName", "sourceBranch");
-}
-
-void share_tree_cancel(const ShellState& state, CommandInvocation& call) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto request_id = read_argument<std::string>(call, "requestId");
-  if (!request_id) return;
-  core->share_tree_cancel(*request_id);
-  answer_null(call);
-}
+constinit const EntryPoint share_organizations =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::list_organizations>;
+constinit const EntryPoint share_organization_create =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::create_organization,
+              ShareRequest<share::ShareOrganizationCreate>>;
+constinit const EntryPoint share_organization_get =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::get_organization, Text<"orgId">>;
+constinit const EntryPoint share_list =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_list, Text<"accountId">,
+              Text<"orgId">, Text<"repoId">>;
+constinit const EntryPoint share_get =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::get_share, Text<"orgId">,
+              Text<"shareId">>;
+constinit const EntryPoint share_get_operation =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::get_operation, Text<"orgId">,
+              Text<"shareId">, Text<"operationId">>;
+constinit const EntryPoint share_received_list =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::list_received_shares>;
+constinit const EntryPoint share_preview_create =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_create,
+              ShareRequest<share::ShareCreateRequest>>;
+constinit const EntryPoint share_create =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::create_share,
+              ShareRequest<share::ShareCreateRequest>>;
+constinit const EntryPoint share_preview_settings =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_settings, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareSettingsUpdate>>;
+constinit const EntryPoint share_update_settings =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_update_settings, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareSettingsUpdate>>;
+constinit const EntryPoint share_preview_rules =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_rules, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareRulesUpdate>>;
+constinit const EntryPoint share_update_rules =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::update_rules, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareRulesUpdate>>;
+constinit const EntryPoint share_preview_delete =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_delete, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareDeleteRequest>>;
+constinit const EntryPoint share_delete =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_delete, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareDeleteRequest>>;
+constinit const EntryPoint share_preview_revoke =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_revoke, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareRevokeRequest>>;
+constinit const EntryPoint share_revoke =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_revoke, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareRevokeRequest>>;
+constinit const EntryPoint share_preview_sync =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_sync, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareSyncRequest>>;
+constinit const EntryPoint share_sync_now =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::sync_share, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareSyncRequest>>;
+constinit const EntryPoint share_preview_delivery_retry =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_delivery_retry,
+              Text<"orgId">, Text<"shareId">, ShareRequest<share::ShareDeliveryRetryRequest>>;
+constinit const EntryPoint share_delivery_retry =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::retry_delivery, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareDeliveryRetryRequest>>;
+constinit const EntryPoint share_preview_branch_add =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_branch_add, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareBranchAddRequest>>;
+constinit const EntryPoint share_branch_add =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::add_branch, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareBranchAddRequest>>;
+constinit const EntryPoint share_preview_branch_remove =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_branch_remove,
+              Text<"orgId">, Text<"shareId">, Text<"branchId">,
+              ShareRequest<share::ShareBranchRemoveRequest>>;
+constinit const EntryPoint share_branch_remove =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_branch_remove, Text<"orgId">,
+              Text<"shareId">, Text<"branchId">, ShareRequest<share::ShareBranchRemoveRequest>>;
+constinit const EntryPoint share_preview_finding_acknowledge =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_finding_acknowledge,
+              Text<"orgId">, Text<"shareId">, ShareRequest<share::FindingAcknowledgement>>;
+constinit const EntryPoint share_finding_acknowledge =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::acknowledge_finding, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::FindingAcknowledgement>>;
+constinit const EntryPoint share_preview_grant_add =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_grant_add, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareGrantAdd>>;
+constinit const EntryPoint share_grant_add =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::change_grant, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareGrantAdd>>;
+constinit const EntryPoint share_preview_grant_update =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_grant_update,
+              Text<"orgId">, Text<"shareId">, ShareRequest<share::ShareGrantUpdate>>;
+constinit const EntryPoint share_grant_update =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_grant_update, Text<"orgId">,
+              Text<"shareId">, ShareRequest<share::ShareGrantUpdate>>;
+constinit const EntryPoint share_preview_invite_resend =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_invite_resend,
+              Text<"orgId">, Text<"shareId">, Text<"grantId">,
+              ShareRequest<share::ShareInvitationResendRequest>>;
+constinit const EntryPoint share_invite_resend =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::resend_invite, Text<"orgId">,
+              Text<"shareId">, Text<"grantId">, ShareRequest<share::ShareInvitationResendRequest>>;
+constinit const EntryPoint share_preview_invitation_accept =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_invitation_accept,
+              ShareRequest<share::ShareInvitationAcceptRequest>>;
+constinit const EntryPoint share_invitation_accept =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::accept_invitation,
+              ShareRequest<share::ShareInvitationAcceptRequest>>;
+constinit const EntryPoint share_preview_received_token_mint =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_token_mint,
+              Text<"grantId">, ShareRequest<share::ShareAccessTokenMintRequest>>;
+constinit const EntryPoint share_received_token_mint =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::mint_token, Text<"grantId">,
+              ShareRequest<share::ShareAccessTokenMintRequest>>;
+constinit const EntryPoint share_preview_received_token_revoke =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::preview_token_revoke,
+              Text<"grantId">, Text<"tokenId">, ShareRequest<share::ShareAccessTokenRevokeRequest>>;
+constinit const EntryPoint share_received_token_revoke =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::revoke_token, Text<"grantId">,
+              Text<"tokenId">, ShareRequest<share::ShareAccessTokenRevokeRequest>>;
+constinit const EntryPoint share_source_review =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::submit_source_review,
+              Text<"orgId">, ShareRequest<share::ShareSourceReviewRequest>>;
+constinit const EntryPoint share_source_authority_start =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_source_authority_start,
+              ShareRequest<share::ShareSourceAuthorityStart>>;
+constinit const EntryPoint share_source_authority_status =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::source_authority_status,
+              Text<"orgId">, Text<"attemptId">>;
+constinit const EntryPoint share_source_authority_cancel =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::cancel_source_authority,
+              Text<"orgId">, Text<"attemptId">, ShareRequest<share::ShareSourceAuthorityCancel>>;
+constinit const EntryPoint share_tree_children =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_tree_children, Text<"orgId">,
+              Text<"repoId">, ShareRequest<share::ShareTreeRequest>>;
+constinit const EntryPoint share_tree_search =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_tree_search, Text<"orgId">,
+              Text<"repoId">, ShareRequest<share::ShareTreeSearchRequest>>;
+constinit const EntryPoint share_preview_manifest =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_preview_manifest, Text<"orgId">,
+              Text<"repoId">, ShareRequest<share::ShareManifestRequest>>;
+constinit const EntryPoint share_source_review_snapshot =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_source_review_snapshot,
+              Text<"orgId">, Text<"repoId">, Text<"remoteName">, Text<"sourceBranch">>;
+// "cursor" absent or null asks for the first page.
+constinit const EntryPoint share_audit_page =
+    share_row<&AppCore::share_client, &core::ShareServiceClient::audit_page, Text<"orgId">,
+              Text<"shareId">, Optional<std::string, "cursor">>;
+constinit const EntryPoint share_tree_cancel =
+    share_row<&AppCore::share_commands, &core::ShareCommands::share_tree_cancel, Text<"requestId">>;
 
 }  // namespace vnt::shell::entry

@@ -10,62 +10,62 @@
 
 namespace vnt::shell::entry {
 
-void share_organizations(const ShellState& state, CommandInvocation& call);
-void share_organization_create(const ShellState& state, CommandInvocation& call);
-void share_organization_get(const ShellState& state, CommandInvocation& call);
-void share_list(const ShellState& state, CommandInvocation& call);
-void share_get(const ShellState& state, CommandInvocation& call);
-void share_get_operation(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_organizations;
+extern const EntryPoint share_organization_create;
+extern const EntryPoint share_organization_get;
+extern const EntryPoint share_list;
+extern const EntryPoint share_get;
+extern const EntryPoint share_get_operation;
 // "cursor" absent or null asks for the first page.
-void share_audit_page(const ShellState& state, CommandInvocation& call);
-void share_received_list(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_audit_page;
+extern const EntryPoint share_received_list;
 
-void share_preview_create(const ShellState& state, CommandInvocation& call);
-void share_create(const ShellState& state, CommandInvocation& call);
-void share_preview_settings(const ShellState& state, CommandInvocation& call);
-void share_update_settings(const ShellState& state, CommandInvocation& call);
-void share_preview_rules(const ShellState& state, CommandInvocation& call);
-void share_update_rules(const ShellState& state, CommandInvocation& call);
-void share_preview_delete(const ShellState& state, CommandInvocation& call);
-void share_delete(const ShellState& state, CommandInvocation& call);
-void share_preview_revoke(const ShellState& state, CommandInvocation& call);
-void share_revoke(const ShellState& state, CommandInvocation& call);
-void share_preview_sync(const ShellState& state, CommandInvocation& call);
-void share_sync_now(const ShellState& state, CommandInvocation& call);
-void share_preview_delivery_retry(const ShellState& state, CommandInvocation& call);
-void share_delivery_retry(const ShellState& state, CommandInvocation& call);
-void share_preview_branch_add(const ShellState& state, CommandInvocation& call);
-void share_branch_add(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_preview_create;
+extern const EntryPoint share_create;
+extern const EntryPoint share_preview_settings;
+extern const EntryPoint share_update_settings;
+extern const EntryPoint share_preview_rules;
+extern const EntryPoint share_update_rules;
+extern const EntryPoint share_preview_delete;
+extern const EntryPoint share_delete;
+extern const EntryPoint share_preview_revoke;
+extern const EntryPoint share_revoke;
+extern const EntryPoint share_preview_sync;
+extern const EntryPoint share_sync_now;
+extern const EntryPoint share_preview_delivery_retry;
+extern const EntryPoint share_delivery_retry;
+extern const EntryPoint share_preview_branch_add;
+extern const EntryPoint share_branch_add;
 // "branchId" between "shareId" and "request".
-void share_preview_branch_remove(const ShellState& state, CommandInvocation& call);
-void share_branch_remove(const ShellState& state, CommandInvocation& call);
-void share_preview_finding_acknowledge(const ShellState& state, CommandInvocation& call);
-void share_finding_acknowledge(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_preview_branch_remove;
+extern const EntryPoint share_branch_remove;
+extern const EntryPoint share_preview_finding_acknowledge;
+extern const EntryPoint share_finding_acknowledge;
 
-void share_preview_grant_add(const ShellState& state, CommandInvocation& call);
-void share_grant_add(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_preview_grant_add;
+extern const EntryPoint share_grant_add;
 // The request is read from an object only.
-void share_preview_grant_update(const ShellState& state, CommandInvocation& call);
-void share_grant_update(const ShellState& state, CommandInvocation& call);
-void share_preview_invite_resend(const ShellState& state, CommandInvocation& call);
-void share_invite_resend(const ShellState& state, CommandInvocation& call);
-void share_preview_invitation_accept(const ShellState& state, CommandInvocation& call);
-void share_invitation_accept(const ShellState& state, CommandInvocation& call);
-void share_preview_received_token_mint(const ShellState& state, CommandInvocation& call);
-void share_received_token_mint(const ShellState& state, CommandInvocation& call);
-void share_preview_received_token_revoke(const ShellState& state, CommandInvocation& call);
-void share_received_token_revoke(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_preview_grant_update;
+extern const EntryPoint share_grant_update;
+extern const EntryPoint share_preview_invite_resend;
+extern const EntryPoint share_invite_resend;
+extern const EntryPoint share_preview_invitation_accept;
+extern const EntryPoint share_invitation_accept;
+extern const EntryPoint share_preview_received_token_mint;
+extern const EntryPoint share_received_token_mint;
+extern const EntryPoint share_preview_received_token_revoke;
+extern const EntryPoint share_received_token_revoke;
 
-void share_source_review(const ShellState& state, CommandInvocation& call);
-void share_source_authority_start(const ShellState& state, CommandInvocation& call);
-void share_source_authority_status(const ShellState& state, CommandInvocation& call);
-void share_source_authority_cancel(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_source_review;
+extern const EntryPoint share_source_authority_start;
+extern const EntryPoint share_source_authority_status;
+extern const EntryPoint share_source_authority_cancel;
 
-void share_tree_children(const ShellState& state, CommandInvocation& call);
-void share_tree_search(const ShellState& state, CommandInvocation& call);
-void share_preview_manifest(const ShellState& state, CommandInvocation& call);
-void share_source_review_snapshot(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_tree_children;
+extern const EntryPoint share_tree_search;
+extern const EntryPoint share_preview_manifest;
+extern const EntryPoint share_source_review_snapshot;
 // Always "null" once "requestId" reads.
-void share_tree_cancel(const ShellState& state, CommandInvocation& call);
+extern const EntryPoint share_tree_cancel;
 
 }  // namespace vnt::shell::entry

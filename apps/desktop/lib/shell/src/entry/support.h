@@ -1,16 +1,9 @@
 // What every entry point does the same way: reach the managed core, read its arguments, and
-// answer with a value in its JSON form or the error envelope.
-//
-//   auto core = take_core(state, call);
-//   if (!core) return;
-//   auto repo_id = read_argument<std::string>(call, "repoId");
-//   if (!repo_id) return;
-//   answer_result(call, core->method(*repo_id));
-//
-// Each step that fails has answered the call already, so the entry point only returns.
+// answer with a value in its JSON form or the error envelope. Each step that fails has
+// answered the call already, so the caller only returns. The commands that do nothing else
+// are rows of the binder (binder.h); the entries that do more use these steps themselves.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,10 +41,11 @@ inline void answer_error(CommandInvocation& call, const VntError& error) {
   call.reply.answer(CommandReply::failure(CommandErrorEnvelope::to_value(error).dump()));
 }
 
-// An argument reader's refusal, which already names the command and the argument, answered
-// as the JSON string of its text (not the error envelope).
+// An argument reader's refusal, answered as the error envelope of a rejected input
+// (VNT-OPERATION-0002) whose what-happened is the reader's text, which names the command and
+// the argument.
 inline void answer_argument_error(CommandInvocation& call, const requests::ArgumentError& error) {
-  call.reply.answer(CommandReply::failure(error.to_json()));
+  answer_error(call, invalid_request_error(error.text));
 }
 
 // The argument read by its key, or none once the reader's refusal has been answered.
@@ -127,23 +121,6 @@ void answer_result(CommandInvocation& call, const Result<T>& result) {
   } else {
     answer_value(call, *result);
   }
-}
-
-// The commands whose one argument is `key`: the core method called with it, its result answered.
-template <class Argument, class Method>
-void answer_for_argument(const ShellState& state, CommandInvocation& call, std::string_view key,
-                         Method method) {
-  auto core = take_core(state, call);
-  if (!core) return;
-  auto argument = read_argument<Argument>(call, key);
-  if (!argument) return;
-  answer_result(call, std::invoke(method, *core, *argument));
-}
-
-// The commands that take nothing but "repoId".
-template <class Method>
-void answer_for_repository(const ShellState& state, CommandInvocation& call, Method method) {
-  answer_for_argument<std::string>(state, call, "repoId", method);
 }
 
 }  // namespace vnt::shell::entry

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vantorel/app-core/app-core.h"
+#include "vantorel/app-core/events.h"
 #include "vantorel/git-domain/git-domain.h"
 
 namespace vnt::shell {
