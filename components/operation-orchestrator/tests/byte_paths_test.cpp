@@ -3,6 +3,8 @@
 // and only it, though another file's name displays alike or spells the byte form out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -130,6 +132,35 @@ TEST_F(BytePathsTest, APreviewTellsANewFileThatIsNotUtf8AsDeletedByItsByteForm) 
     const OperationPreview preview = plan(c.type, c.parameters);
     EXPECT_EQ(preview.files_deleted, std::vector<std::string>{"x-\\xFF.txt"}) << c.name;
     EXPECT_EQ(preview.files_overwritten, std::vector<std::string>{kLookalike}) << c.name;
+  }
+}
+
+// An untracked file too large for the checkpoint's archive is named as deleted without a
+// copy, by its byte form, though its name is not UTF-8; the lookalike beside it is kept.
+TEST_F(BytePathsTest, APreviewNamesAFileThatIsNotUtf8ItsCheckpointWillNotKeep) {
+  make({"base.txt"});
+  const std::string huge = "x-\xFF.bin";
+  repo_.write(huge, "");
+  std::filesystem::resize_file(repo_.root() / huge, 33u * 1024 * 1024);
+  repo_.write("x-\xEF\xBF\xBD.bin", "small\n");
+  const std::vector<std::string> warned = {
+      "1 file(s) are deleted without a copy in the checkpoint: x-\\xFF.bin"};
+  struct Case {
+    const char* name;
+    OperationType type;
+    std::map<std::string, std::string> parameters;
+  };
+  const Case cases[] = {
+      {"discard", OperationType::Discard, {{"rawPaths", R"(["x-\\xFF.bin","x-\uFFFD.bin"])"}}},
+      {"clean", OperationType::Clean, {}},
+  };
+  for (const Case& c : cases) {
+    OperationPreview preview = plan(c.type, c.parameters);
+    EXPECT_EQ(preview.provider_policy_warnings, warned) << c.name;
+    std::sort(preview.files_deleted.begin(), preview.files_deleted.end());
+    EXPECT_EQ(preview.files_deleted,
+              (std::vector<std::string>{"x-\\xFF.bin", "x-\xEF\xBF\xBD.bin"}))
+        << c.name;
   }
 }
 

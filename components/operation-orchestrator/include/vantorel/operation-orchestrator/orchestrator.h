@@ -68,9 +68,9 @@ class PolicyAuditSink {
   virtual void record(const std::string& repository_id, const OperationRecord& record) = 0;
 };
 
-// The files outside the index under the given paths (files or folders, repository-relative)
-// that the standard capsule's archive of that scope would leave out: the checkpoint capture's
-// own selection.
+// The files outside the index under the given paths (files or folders, repository-relative,
+// Git's bytes) that the standard capsule's archive of that scope would leave out, as Git's
+// bytes: the checkpoint capture's own selection.
 using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
     checkpoint::UntrackedScope scope)>;
@@ -81,8 +81,8 @@ Result<std::vector<std::string>> capsule_archive_omissions(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
     checkpoint::UntrackedScope scope);
 
-// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
-// or none when every file is kept.
+// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten in their byte
+// forms, joined by ", "}", or none when every file is kept.
 std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
 
 // A set of ids that any thread may change: the repositories with a mutation in flight, the

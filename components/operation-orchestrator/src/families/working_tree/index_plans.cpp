@@ -15,7 +15,7 @@ std::optional<std::string> deleted_without_copy_warning(const std::vector<std::s
       std::to_string(omitted.size()) + " file(s) are deleted without a copy in the checkpoint: ";
   for (std::size_t i = 0; i < omitted.size() && i < 10; ++i) {
     if (i > 0) text += ", ";
-    text += omitted[i];
+    text += path_byte_form(omitted[i]);
   }
   return text;
 }
