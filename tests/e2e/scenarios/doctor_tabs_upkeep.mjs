@@ -114,6 +114,13 @@ try {
   await queueDialog(bridge, reports);
   await exporter.getByRole('button', { name: 'Choose folder…' }).click();
   await exporter.getByText(reports, { exact: true }).waitFor();
+  // The sentence and its folder stand apart, as the switch and its label do: set side by side
+  // with no space they read "written to/tmp/…".
+  const apart = async (first, second) => (await first.boundingBox()).x + (await first.boundingBox()).width + 4 <= (await second.boundingBox()).x;
+  assert.ok(await apart(exporter.getByText('Reports are written to', { exact: true }), exporter.getByText(reports, { exact: true })),
+    'the destination apart from its sentence');
+  assert.ok(await apart(redact, exporter.getByText('Also redact path components (reports and support bundle)', { exact: true })),
+    'the switch apart from its label');
   await exporter.getByRole('button', { name: 'Export plain report' }).click();
   await until(async () => ((await shown.textContent()) ?? '').startsWith(`${reports}/`), 'the report written in the chosen folder');
   const there = await shown.textContent();
