@@ -1,24 +1,29 @@
 // A path is Git's bytes, and a name that is not UTF-8 reaches the page twice: as lossy display
 // text ("path", ill-formed bytes as U+FFFD) and as its byte form ("rawPath": "\xHH" for each
 // byte that is no printable UTF-8, and for the backslash). Records whose paths the page sends
-// back get the byte form in "path", so every command that takes a path or an id gets Git's
-// bytes back; the lossy text stays beside it as "displayPath". Ordinary names carry no byte
-// form: their path is their byte form.
+// back get the byte form in "path", so the page holds every path in its byte form; the lossy
+// text stays beside it as "displayPath". Ordinary names carry no byte form: their path is their
+// byte form.
+//
+// The back end reads a text sent as "path" as it is (so that a name holding "\x41" is that
+// name) and decodes only what is sent under a byte form's own name: the page sends the paths
+// it holds as "rawPath", "rawPaths" in an operation's parameters, and "rawPath" in a request.
 
-interface BytePathFields {
-  path?: unknown;
-  oldPath?: unknown;
-  rawPath?: unknown;
-  rawOldPath?: unknown;
-  displayPath?: string;
-}
+// A text member and the member that carries its byte form where the text does not name it.
+const BYTE_FORM_MEMBERS: readonly (readonly [text: string, byteForm: string, display?: string])[] = [
+  ["path", "rawPath", "displayPath"],
+  ["oldPath", "rawOldPath"],
+  ["conflictedPaths", "rawConflictedPaths"],
+  ["remainingConflicts", "rawRemainingConflicts"],
+];
 
-function adopt(record: BytePathFields): void {
-  if (typeof record.rawPath === "string") {
-    if (typeof record.path === "string") record.displayPath = record.path;
-    record.path = record.rawPath;
+function adopt(record: Record<string, unknown>): void {
+  for (const [text, byteForm, display] of BYTE_FORM_MEMBERS) {
+    const form = record[byteForm];
+    if (form === undefined || form === null) continue;
+    if (display && record[text] !== undefined) record[display] = record[text];
+    record[text] = form;
   }
-  if (typeof record.rawOldPath === "string") record.oldPath = record.rawOldPath;
 }
 
 // Every object of the answer that carries a byte form, at any depth, in place.
@@ -30,7 +35,7 @@ export function withBytePaths<T>(answer: T): T {
       for (const item of value) if (item !== null && typeof item === "object") pending.push(item);
     } else if (value !== null && typeof value === "object") {
       const record = value as Record<string, unknown>;
-      if ("rawPath" in record || "rawOldPath" in record) adopt(record as BytePathFields);
+      adopt(record);
       for (const key in record) {
         const member = record[key];
         if (member !== null && typeof member === "object") pending.push(member);
@@ -39,3 +44,6 @@ export function withBytePaths<T>(answer: T): T {
   }
   return answer;
 }
+
+// The paths the page holds (byte forms) as an operation's "rawPaths" parameter.
+export const rawPathsParameter = (paths: readonly string[]) => ({ rawPaths: JSON.stringify(paths) });

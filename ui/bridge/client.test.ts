@@ -157,7 +157,7 @@ describe("composite operations", () => {
     expect(await client.listWorkspaces()).toEqual([{ id: "ws-local", name: "Local", color: "#EB825F",
       repositoryIds: ["a", "b"], isDefault: true, sharedWithTeam: false }]);
     await client.getFileBlame("r", "f", { range: { startLine: 2, endLine: 4 } });
-    expect(calls.at(-1)?.args).toEqual({ repoId: "r", path: "f", revision: null, startLine: 2, endLine: 4 });
+    expect(calls.at(-1)?.args).toEqual({ repoId: "r", rawPath: "f", revision: null, startLine: 2, endLine: 4 });
     await client.executeDirectOperation({ repositoryId: "r", type: "fetch", intent: "i", parameters: {}, requestId: "q" });
     expect(calls.at(-1)?.args).toEqual({ request: { requestId: "q", repositoryId: "r", type: "fetch", intent: "i", parameters: {} } });
   });

@@ -197,7 +197,8 @@ export class CoreClient {
   checkForUpdate = () => this.call("checkForUpdate");
   installUpdate = () => this.call("installUpdate");
 
-  // Catalogue and repositories.
+  // Catalogue and repositories. A repository path goes back as "rawPath": the page holds every
+  // path it was given in its byte form (bytePaths.ts), and only that name is decoded.
   listRepositories = () => this.call<Repository[]>("listRepositories");
   removeRepositoryFromCatalogue = (repoId: string) => this.call("removeRepositoryFromCatalogue", { repoId });
   addRepositoryByPath = async (path: string): Promise<Repository> => {
@@ -206,15 +207,15 @@ export class CoreClient {
     await this.call("openRepository", { repoId: added.id }).catch(() => undefined);
     return added;
   };
-  openSubmoduleRepository = (parentRepoId: string, path: string) => this.call<Repository>("openSubmoduleRepository", { parentRepoId, path });
+  openSubmoduleRepository = (parentRepoId: string, path: string) => this.call<Repository>("openSubmoduleRepository", { parentRepoId, rawPath: path });
   openRepository = (repoId: string) => this.call("openRepository", { repoId });
   setRepositoryMonitoring = (repoId: string, enabled: boolean) => this.call("setRepositoryMonitoring", { repoId, enabled });
   getEnvironment = () => this.call<EnvironmentReport>("getEnvironment");
   getStatus = (repoId: string) => this.call<RepositoryStatus>("getStatus", { repoId }).then(withBytePaths);
   getLfsStatus = (repoId: string) => this.call<LfsStatus>("getLfsStatus", { repoId });
   getDiff = (repoId: string, fileId: string, staged: boolean, displayOptions?: unknown) => this.call("getDiff", { repoId, fileId, staged, displayOptions }).then(withBytePaths);
-  getConflictFile = (repoId: string, path: string) => this.call("getConflictFile", { repoId, path });
-  resolveConflict = (repoId: string, request: unknown) => this.call("resolveConflict", { repoId, request });
+  getConflictFile = (repoId: string, path: string) => this.call("getConflictFile", { repoId, rawPath: path }).then(withBytePaths);
+  resolveConflict = (repoId: string, request: unknown) => this.call("resolveConflict", { repoId, request }).then(withBytePaths);
   commit = (repoId: string, request: unknown) => this.call("commit", { repoId, request });
   getRefs = (repoId: string) => this.call<Reference[]>("getRefs", { repoId });
   listCommits = (repoId: string, page: { offset?: number; limit?: number } = {}) => this.call("listCommits", { repoId, ...page });
@@ -222,16 +223,16 @@ export class CoreClient {
   getHistorySnapshotPage = (repoId: string, snapshotId: string, page: { offset: number; limit?: number }) => this.call<HistorySnapshotPage>("getHistorySnapshotPage", { repoId, snapshotId, ...page });
   disposeHistorySnapshot = (repoId: string, snapshotId: string) => this.call("disposeHistorySnapshot", { repoId, snapshotId });
   listReflog = (repoId: string, page: { limit?: number } = {}) => this.call<ReflogEntry[]>("listReflog", { repoId, ...page });
-  listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call<CommitNode[]>("listFileHistory", { repoId, path, ...page });
+  listFileHistory = (repoId: string, path: string, page: { limit?: number } = {}) => this.call<CommitNode[]>("listFileHistory", { repoId, rawPath: path, ...page });
   getCommit = (repoId: string, oid: string) => this.call<CommitDetail>("getCommit", { repoId, oid }).then(withBytePaths);
   getCommitFileDiff = (repoId: string, oid: string, path: string, displayOptions?: DiffDisplayOptions) =>
-    this.call<FileDiff>("getCommitFileDiff", { repoId, oid, path, displayOptions }).then(withBytePaths);
+    this.call<FileDiff>("getCommitFileDiff", { repoId, oid, rawPath: path, displayOptions }).then(withBytePaths);
   getFileBlame = (repoId: string, path: string, at: { revision?: string | null; range?: { startLine: number; endLine: number } | null } = {}) =>
-    this.call<BlameLine[]>("getFileBlame", { repoId, path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
+    this.call<BlameLine[]>("getFileBlame", { repoId, rawPath: path, revision: at.revision, startLine: at.range?.startLine, endLine: at.range?.endLine });
   compareRefs = (repoId: string, baseRef: string, headRef: string) => this.call<CompareSummary>("compareRefs", { repoId, baseRef, headRef }).then(withBytePaths);
   searchHistory = (repoId: string, query: string) => this.call<IndexedCommit[]>("searchHistory", { repoId, query });
   getComparisonDiff = (repoId: string, baseRef: string, headRef: string, path: string, displayOptions?: DiffDisplayOptions) =>
-    this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, path, displayOptions }).then(withBytePaths);
+    this.call<FileDiff | null>("getComparisonDiff", { repoId, baseRef, headRef, rawPath: path, displayOptions }).then(withBytePaths);
   fetchRepository = async (repoId: string): Promise<void> => { await this.call("fetchRepository", { repoId }); };
   testRemoteAccess = (repoId: string, remote: string) => this.call<RemoteAccessCheck>("testRemoteAccess", { repoId, remote });
 
@@ -315,10 +316,10 @@ export class CoreClient {
   revealRepository = (repoId: string) => this.call("revealRepository", { repoId });
   openRepositoryInTerminal = (repoId: string) => this.call("openRepositoryInTerminal", { repoId });
   openRepositoryInEditor = (repoId: string) => this.call("openRepositoryInEditor", { repoId });
-  getRepositoryFileLocation = (repoId: string, path: string) => this.call<{ name: string; absolutePath: string }>("getRepositoryFileLocation", { repoId, path });
-  openRepositoryFile = (repoId: string, path: string) => this.call("openRepositoryFile", { repoId, path });
-  revealRepositoryFile = (repoId: string, path: string) => this.call("revealRepositoryFile", { repoId, path });
-  openRepositoryFileInEditor = (repoId: string, path: string) => this.call("openRepositoryFileInEditor", { repoId, path });
+  getRepositoryFileLocation = (repoId: string, path: string) => this.call<{ name: string; absolutePath: string }>("getRepositoryFileLocation", { repoId, rawPath: path });
+  openRepositoryFile = (repoId: string, path: string) => this.call("openRepositoryFile", { repoId, rawPath: path });
+  revealRepositoryFile = (repoId: string, path: string) => this.call("revealRepositoryFile", { repoId, rawPath: path });
+  openRepositoryFileInEditor = (repoId: string, path: string) => this.call("openRepositoryFileInEditor", { repoId, rawPath: path });
 
   // Provisioning: the job reports only through its events, so they must be arriving.
   cloneRepository = async (request: unknown) => {

@@ -14,14 +14,14 @@ installUpdate update_install
 listRepositories catalogue_list
 removeRepositoryFromCatalogue catalogue_remove repoId
 addRepositoryByPath catalogue_add path
-openSubmoduleRepository catalogue_open_submodule parentRepoId path
+openSubmoduleRepository catalogue_open_submodule parentRepoId rawPath
 openRepository repository_open repoId
 setRepositoryMonitoring watch_set repoId enabled
 getEnvironment environment_get
 getStatus repository_status repoId
 getLfsStatus lfs_status repoId
 getDiff repository_diff repoId fileId staged displayOptions=null
-getConflictFile repository_conflict_file repoId path
+getConflictFile repository_conflict_file repoId rawPath
 resolveConflict repository_resolve_conflict repoId request
 commit repository_commit repoId request
 getRefs repository_refs repoId
@@ -30,13 +30,13 @@ startHistorySnapshot repository_history_snapshot_start repoId limit=0
 getHistorySnapshotPage repository_history_snapshot_page repoId snapshotId offset limit=200
 disposeHistorySnapshot repository_history_snapshot_dispose repoId snapshotId
 listReflog repository_reflog repoId limit=500
-listFileHistory repository_file_history repoId path limit=1000
+listFileHistory repository_file_history repoId rawPath limit=1000
 getCommit repository_show repoId oid
-getCommitFileDiff repository_commit_file_diff repoId oid path displayOptions=null
-getFileBlame history_blame repoId path revision=null startLine=null endLine=null
+getCommitFileDiff repository_commit_file_diff repoId oid rawPath displayOptions=null
+getFileBlame history_blame repoId rawPath revision=null startLine=null endLine=null
 compareRefs repository_compare repoId baseRef headRef
 searchHistory history_search repoId query
-getComparisonDiff repository_compare_diff repoId baseRef headRef path displayOptions=null
+getComparisonDiff repository_compare_diff repoId baseRef headRef rawPath displayOptions=null
 fetchRepository repository_fetch repoId
 testRemoteAccess repository_test_remote repoId remote
 planOperation operation_plan request
@@ -100,10 +100,10 @@ listPolicies policy_list
 revealRepository util_reveal repoId
 openRepositoryInTerminal util_open_terminal repoId
 openRepositoryInEditor util_open_editor repoId
-getRepositoryFileLocation util_file_location repoId path
-openRepositoryFile util_open_file repoId path
-revealRepositoryFile util_reveal_file repoId path
-openRepositoryFileInEditor util_open_file_editor repoId path
+getRepositoryFileLocation util_file_location repoId rawPath
+openRepositoryFile util_open_file repoId rawPath
+revealRepositoryFile util_reveal_file repoId rawPath
+openRepositoryFileInEditor util_open_file_editor repoId rawPath
 cloneRepository clone_repository_start request
 createRepository create_repository request
 discoverRepositories discover_repositories_start request

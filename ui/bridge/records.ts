@@ -49,7 +49,9 @@ export interface StatusEntry {
 export interface InProgressOperation {
   kind: string;
   step?: { current: number; total: number } | null;
+  // Byte forms once the client has read it (bytePaths.ts).
   conflictedPaths: string[];
+  rawConflictedPaths?: string[];
   ontoRef?: string | null;
   canContinue?: boolean;
   canSkip?: boolean;
@@ -65,8 +67,9 @@ export interface RepositoryStatus {
   untracked: StatusEntry[];
   conflicted: StatusEntry[];
   stashes: { index: number; message: string; oid: string; includesUntracked: boolean; baseOid?: string; createdAt?: string }[];
-  worktrees: { id: string; path: string; branchRef?: string | null; isMain: boolean; locked: boolean; prunableReason?: string | null; dirtyFiles?: number }[];
-  submodules: { path: string; branch?: string | null; initialized: boolean; dirty: boolean }[];
+  // Each path the byte form once the client has read it (bytePaths.ts).
+  worktrees: { id: string; path: string; rawPath?: string; displayPath?: string; branchRef?: string | null; isMain: boolean; locked: boolean; prunableReason?: string | null; dirtyFiles?: number }[];
+  submodules: { path: string; rawPath?: string; displayPath?: string; branch?: string | null; initialized: boolean; dirty: boolean }[];
   inProgress?: InProgressOperation | null;
   indexTreeOid?: string | null;
   diffstatOmitted?: boolean;
@@ -311,6 +314,8 @@ export interface RepairRunResult {
   startedAt?: string;
   completedAt?: string | null;
   remainingFindingIds: string[];
+  // A restore of the checkpoint the repair took, after it: the repository no longer has the repair.
+  undone?: { checkpointId: string; at: string; withConflicts: boolean } | null;
 }
 
 export interface Capsule {

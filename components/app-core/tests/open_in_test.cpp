@@ -65,9 +65,8 @@ class OpenInTest : public AppCoreTest {
 
 TEST_F(OpenInTest, PathsThatAreNotPlainRelativeNamesAreRefused) {
   start_catalogued(work_.string());
-  for (const char* path : {"", "/src/main.c", "\\src\\main.c", "C:", "C:src", "c:/src",
-                           "\\\\server\\share\\x", "//server/share/x", "./src/main.c", "..",
-                           "src/../src/main.c", "src/..", "src\\..\\..\\x", "."}) {
+  for (const char* path : {"", "/src/main.c", "C:", "C:src", "c:/src", "//server/share/x",
+                           "./src/main.c", "..", "src/../src/main.c", "src/..", "."}) {
     EXPECT_EQ(outcome(core_->open_in().util_file_location("repo-1", path)), kTraversal) << path;
   }
   // Refused before the catalogue is read.
@@ -82,7 +81,12 @@ TEST_F(OpenInTest, AFileLocationIsCanonicalInsideTheWorkingFolder) {
     FileLocation expected;
   } cases[] = {
       {"src/main.c", {"main.c", "src/main.c", file, true, false}},
-      {"src\\main.c", {"main.c", "src/main.c", file, true, false}},
+      // A backslash is a character of a name on Linux, as for Git: another file, not there.
+      {"src\\main.c",
+       {"src\\main.c", "src\\main.c", (canonical_work() / "src\\main.c").string(), false, false,
+        "src\\x5Cmain.c", (canonical_work() / "src\\x5Cmain.c").string()}},
+      {"..\\x", {"..\\x", "..\\x", (canonical_work() / "..\\x").string(), false, false, "..\\x5Cx",
+                  (canonical_work() / "..\\x5Cx").string()}},
       {"src//./main.c/", {"main.c", "src//./main.c/", file, true, false}},
       {"src/missing.txt",
        {"missing.txt", "src/missing.txt", (canonical_work() / "src/missing.txt").string(), false,

@@ -462,9 +462,10 @@ TEST_F(ViewsCoreTest, OpeningARepositoryOfAFormatGitCannotReadNamesTheFormat) {
   EXPECT_EQ(log.error().code, "VNT-REPO-DISCOVERY-0007");
 }
 
-// The commands that take a path or an id read its byte form: a name that is not UTF-8 is
-// reached by it, never the name that displays alike.
-TEST_F(ViewsCoreTest, PathCommandsReadTheByteForm) {
+// A file id is the path's byte form, and the path commands take Git's bytes (the shell reads
+// them from a text or from a byte form): a name that is not UTF-8 is reached, never the name
+// that displays alike, and a text that spells a byte form out names another file.
+TEST_F(ViewsCoreTest, IdsAreByteFormsAndPathsAreGitsBytes) {
   GitRepo repo;
   const std::string invalid = "x-\xFF.txt";
   const std::string lookalike = "x-\xEF\xBF\xBD.txt";
@@ -487,14 +488,17 @@ TEST_F(ViewsCoreTest, PathCommandsReadTheByteForm) {
   auto lookalike_diff = core_->repositories().repository_diff(id, lookalike, false, std::nullopt);
   ASSERT_OK(lookalike_diff);
   EXPECT_TRUE(lookalike_diff->hunks.empty()) << "the lookalike has no change of its own";
-  auto history = core_->repositories().repository_file_history(id, 10, form);
+  auto history = core_->repositories().repository_file_history(id, 10, invalid);
   ASSERT_OK(history);
   ASSERT_EQ(history->size(), 1u);
   EXPECT_EQ(history->front().oid, tip);
-  auto commit_diff = core_->repositories().repository_commit_file_diff(id, form, tip, std::nullopt);
+  auto spelled = core_->repositories().repository_file_history(id, 10, form);
+  ASSERT_OK(spelled);
+  EXPECT_TRUE(spelled->empty()) << "no file is named by the characters of the byte form";
+  auto commit_diff = core_->repositories().repository_commit_file_diff(id, invalid, tip, std::nullopt);
   ASSERT_OK(commit_diff);
   EXPECT_EQ(commit_diff->kind, git::ChangeKind::Added);
-  auto blame = core_->history().history_blame(id, form, std::nullopt, std::nullopt);
+  auto blame = core_->history().history_blame(id, invalid, std::nullopt, std::nullopt);
   ASSERT_OK(blame);
   EXPECT_EQ(blame->size(), 1u);
 }

@@ -10,10 +10,14 @@
 
 #include "adapter_test_support.h"
 #include "vantorel/git-native-adapter/commit.h"
+#include "vantorel/git-native-adapter/conflict_json.h"
 #include "vantorel/git-native-adapter/diff.h"
 #include "vantorel/git-native-adapter/log.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
+#include "vantorel/git-native-adapter/status_json.h"
+#include "vantorel/git-native-adapter/submodules.h"
+#include "vantorel/git-native-adapter/worktrees.h"
 #include "vantorel/git-domain/path_bytes.h"
 
 namespace vnt::git {
@@ -334,6 +338,110 @@ TEST(RepositoryShapes, NamesThatAreNotUtf8KeepTheirBytes) {
   auto history = ops::file_history(ctx, bad, 10);
   ASSERT_OK(history);
   EXPECT_EQ(history->size(), 2u);
+}
+
+// A merge leaves both names that display alike in conflict: each is inspected and resolved by
+// its own bytes, the byte form is read only under its own name, and what is left in conflict
+// is named by bytes too.
+TEST(RepositoryShapes, ConflictsOfNamesThatAreNotUtf8AreResolvedByTheirBytes) {
+  GitRepo repo;
+  const std::string lookalike = "x-\xEF\xBF\xBD.txt";
+  const std::string invalid = "x-\xFF.txt";
+  auto write_both = [&](const std::string& side) {
+    repo.write(lookalike, side + " lookalike\n");
+    repo.write(invalid, side + " invalid\n");
+    repo.git({"add", "."});
+    repo.commit_staged(side);
+  };
+  write_both("base");
+  repo.git({"switch", "-q", "-c", "other"});
+  write_both("other");
+  repo.git({"switch", "-q", "main"});
+  write_both("main");
+  ASSERT_NE(repo.git_result({"merge", "-q", "other"}).exit_code, 0);
+  const GitContext ctx = context_for(repo);
+
+  auto status = ops::capture_status(ctx);
+  ASSERT_OK(status);
+  ASSERT_CALL_OK(ops::sparse_shallow_info(ctx, *status));
+  ASSERT_TRUE(status->in_progress);
+  EXPECT_EQ(status->in_progress->conflicted_paths, (std::vector<std::string>{lookalike, invalid}));
+  EXPECT_EQ(status->in_progress->raw_conflicted_paths,
+            (std::vector<std::string>{lookalike, "x-\\xFF.txt"}));
+
+  auto file = ops::conflict_file(ctx, invalid);
+  ASSERT_OK(file);
+  EXPECT_EQ(file->ours.content, "main invalid\n");
+  EXPECT_EQ(file->raw_path, "x-\\xFF.txt");
+  EXPECT_THAT(json::to_json(*file), ::testing::HasSubstr(R"("rawPath":"x-\\xFF.txt")"));
+  auto other = ops::conflict_file(ctx, lookalike);
+  ASSERT_OK(other);
+  EXPECT_EQ(other->ours.content, "main lookalike\n");
+  EXPECT_FALSE(other->raw_path);
+
+  // The page's request: the file under `key`, taking their side against the token read.
+  auto theirs_of = [&](std::string_view key) {
+    auto request = json::from_json<ConflictResolutionRequest>(
+        R"({")" + std::string(key) + R"(":"x-\\xFF.txt","expectedStateToken":")" +
+        file->state_token + R"(","resolution":{"kind":"use-theirs"}})");
+    EXPECT_TRUE(request);
+    return request.value_or(ConflictResolutionRequest{});
+  };
+  // The text "x-\xFF.txt" names a file of those characters, which has no conflict.
+  auto refused = ops::resolve_conflict(ctx, theirs_of("path"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().what_happened,
+            "that path does not currently have unresolved Git conflict stages");
+
+  auto lookalike_done = ops::resolve_conflict(
+      ctx, ConflictResolutionRequest{lookalike, other->state_token, ResolveUseOurs{}});
+  ASSERT_OK(lookalike_done);
+  EXPECT_EQ(lookalike_done->remaining_conflicts, std::vector<std::string>{invalid});
+  EXPECT_EQ(lookalike_done->raw_remaining_conflicts, std::vector<std::string>{"x-\\xFF.txt"});
+
+  // Named by its byte form, as the page sends it.
+  auto resolved = ops::resolve_conflict(ctx, theirs_of("rawPath"));
+  ASSERT_OK(resolved);
+  EXPECT_EQ(resolved->path, invalid);
+  EXPECT_EQ(resolved->raw_path, "x-\\xFF.txt");
+  EXPECT_TRUE(resolved->remaining_conflicts.empty());
+  EXPECT_EQ(repo.git({"show", ":" + invalid}), "other invalid\n");
+  EXPECT_EQ(repo.git({"show", ":" + lookalike}), "main lookalike\n");
+}
+
+// A submodule and a linked worktree whose folders are not UTF-8 are listed by their bytes,
+// with the byte form beside the display text and as the worktree's id.
+TEST(RepositoryShapes, SubmoduleAndWorktreeFoldersThatAreNotUtf8KeepTheirBytes) {
+  GitRepo inner;
+  inner.commit("inner", "i.txt", "i\n");
+  GitRepo repo;
+  repo.commit("outer", "o.txt", "o\n");
+  const std::string sub = "sub-\xFF";
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.root().string(),
+            sub});
+  repo.commit_staged("sub");
+  vnt::testing::TempDir elsewhere;
+  const std::string folder = (elsewhere.path() / "wt-\xFF").string();
+  repo.git({"worktree", "add", "-q", "-b", "side", folder});
+  const GitContext ctx = context_for(repo);
+
+  auto submodules = ops::list_submodules(ctx);
+  ASSERT_OK(submodules);
+  ASSERT_EQ(submodules->size(), 1u);
+  EXPECT_EQ(submodules->front().path, sub);
+  EXPECT_EQ(submodules->front().raw_path, "sub-\\xFF");
+  EXPECT_TRUE(submodules->front().initialized);
+  EXPECT_FALSE(submodules->front().url.empty());
+
+  auto worktrees = ops::list_worktrees_with_changes(ctx);
+  ASSERT_OK(worktrees);
+  ASSERT_EQ(worktrees->size(), 2u);
+  const WorktreeInfo& linked = worktrees->back();
+  EXPECT_EQ(linked.path, folder);
+  EXPECT_EQ(linked.id, path_byte_form(folder));
+  EXPECT_EQ(linked.raw_path, path_byte_form(folder));
+  EXPECT_THAT(json::to_json(linked), ::testing::HasSubstr(R"("rawPath":)"));
+  EXPECT_FALSE(worktrees->front().raw_path);
 }
 
 // A repository Git refuses to read answers every read with Git's reason and its fix, never

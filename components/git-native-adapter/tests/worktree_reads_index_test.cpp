@@ -118,7 +118,6 @@ TEST(WorktreeReads, LeaveTheIndexAloneAndAnswerByContent) {
   const Read reads[] = {
       {"unstaged paths", [&] { return joined(ops::unstaged_paths(ctx)); }, "c.txt"},
       {"staged paths", [&] { return joined(ops::staged_paths(ctx)); }, "d.txt"},
-      {"changed paths", [&] { return joined(ops::changed_path_bytes(ctx)); }, "d.txt c.txt u.txt"},
       {"file diff of the touched file", [&] { return described(ops::file_diff(ctx, "a.txt", false, {})); },
        "0 hunks, display none"},
       {"file diff with a display view", [&] { return described(ops::file_diff(ctx, "c.txt", false, wider)); },

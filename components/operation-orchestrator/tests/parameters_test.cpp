@@ -64,14 +64,27 @@ TEST(ParameterReaders, Paths) {
     std::optional<std::string> value;
     std::vector<std::string> paths;
     std::string refusal;
+    std::string key = "paths";
   } cases[] = {
       {"json", R"(["a.txt","dir/b.txt"])", {"a.txt", "dir/b.txt"}, ""},
-      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\x5Ce"}, ""},
+      {"json after blanks", "  \n[\"./a.txt\", \"d\\\\e\"]", {"a.txt", "d\\e"}, ""},
       {"json with a comma in a name", R"(["a,b.txt"])", {"a,b.txt"}, ""},
-      // The byte form of status ids: "\xHH" names one byte, "\x5C" a backslash.
-      // and the paths keep that form, normalised as the bytes they name.
-      {"byte forms", R"(["x-\\xFF.txt", "./a\\x5Cb", "x-\uFFFD.txt"])",
-       {"x-\\xFF.txt", "a\\x5Cb", "x-\xEF\xBF\xBD.txt"}, ""},
+      // Texts are taken as they are: "\x41" in a name is those four characters.
+      {"a text that looks like a byte form", R"(["a\\x41.txt", "x-\\xFF.txt"])",
+       {"a\\x41.txt", "x-\\xFF.txt"}, ""},
+      // The byte forms of status ids: "\xHH" names one byte, "\x5C" a backslash; Git's bytes
+      // come back, normalised.
+      {"byte forms", R"(["x-\\xFF.txt", "./a\\x5Cx41.txt", "x-\uFFFD.txt"])",
+       {"x-\xFF.txt", "a\\x41.txt", "x-\xEF\xBF\xBD.txt"}, "", "rawPaths"},
+      {"byte forms in the legacy list", "x-\\xFF.txt, b", {"x-\xFF.txt", "b"}, "", "rawPaths"},
+      {"a backslash that starts no byte", R"(["a\\b"])", {},
+       "\"a\\b\" is not a path's byte form: each backslash starts \\xHH, and a backslash in "
+       "the name is \\x5C; send a path as it is under its own name instead",
+       "rawPaths"},
+      {"bad byte forms", "[1]", {},
+       "rawPaths must be a JSON string array or legacy comma-separated paths: invalid type: "
+       "integer `1`, expected a string at line 1 column 2",
+       "rawPaths"},
       {"legacy", " a.txt, dir/b.txt ,,", {"a.txt", "dir/b.txt"}, ""},
       {"duplicates", "a.txt,a.txt", {"a.txt", "a.txt"}, ""},
       {"missing", std::nullopt, {}, "parameter \"paths\" is required"},
@@ -94,7 +107,7 @@ TEST(ParameterReaders, Paths) {
   };
   for (const Case& c : cases) {
     ParameterMap params;
-    if (c.value) params["paths"] = *c.value;
+    if (c.value) params[c.key] = *c.value;
     auto paths = parse_paths_parameter(params);
     if (c.refusal.empty()) {
       ASSERT_OK(paths) << c.name;

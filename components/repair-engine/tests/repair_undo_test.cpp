@@ -72,8 +72,9 @@ TEST_F(RepairUndoTest, AnInterruptedMergeComesBackWithItsResolutions) {
   EXPECT_EQ(state(), before);
 }
 
-// The export says the repair was undone: under the run, the restore of its checkpoint.
-TEST_F(RepairUndoTest, TheExportSaysARepairWasUndone) {
+// The history and the export say the repair was undone: the restore of its checkpoint, under
+// the run, whose outcome stays what the repair verified.
+TEST_F(RepairUndoTest, TheHistoryAndTheExportSayARepairWasUndone) {
   ::vnt::testing::stop_on_conflicts(repo_, false);
   auto ran = repair_of("A merge is in progress", "interrupted-merge-recovery");
   ASSERT_OK(ran);
@@ -82,7 +83,19 @@ TEST_F(RepairUndoTest, TheExportSaysARepairWasUndone) {
   auto before = repair().export_report("repo-1", ctx(), request);
   ASSERT_OK(before);
   EXPECT_EQ(before->preview.find("undone:"), std::string::npos);
+  auto history_before = repair().repair_history("repo-1");
+  ASSERT_OK(history_before);
+  ASSERT_EQ(history_before->size(), 1u);
+  EXPECT_FALSE(history_before->front().undone);
   undo(repair_op);
+  auto history_after = repair().repair_history("repo-1");
+  ASSERT_OK(history_after);
+  ASSERT_EQ(history_after->size(), 1u);
+  EXPECT_EQ(history_after->front().result, RepairOutcome::VerifiedHealthy);
+  ASSERT_TRUE(history_after->front().undone);
+  EXPECT_EQ(history_after->front().undone->checkpoint_id, *repair_op.rollback_plan.checkpoint_id);
+  EXPECT_FALSE(history_after->front().undone->with_conflicts);
+  EXPECT_FALSE(history_after->front().undone->at.empty());
   auto after = repair().export_report("repo-1", ctx(), request);
   ASSERT_OK(after);
   EXPECT_NE(after->preview.find("\u2192 verified-healthy at " + ran->started_at + "\n    undone: restored from its checkpoint " +

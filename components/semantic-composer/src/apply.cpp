@@ -21,9 +21,12 @@ std::vector<std::string> distinct_paths(const std::vector<std::string>& paths) {
 }
 
 // The group's distinct paths, sorted, as the planner compares them with what is staged:
-// work staged for a later group makes the planner refuse instead of riding along.
+// work staged for a later group makes the planner refuse instead of riding along. In their
+// byte forms, so that Git's bytes are compared.
 std::string expected_staged_paths(const std::vector<std::string>& paths) {
-  return json::to_json(distinct_paths(paths));
+  std::vector<std::string> forms = distinct_paths(paths);
+  for (std::string& path : forms) path = path_byte_form(path);
+  return json::to_json(forms);
 }
 
 ParameterMap commit_parameters(const CommitGroupProposal& group) {
@@ -32,7 +35,7 @@ ParameterMap commit_parameters(const CommitGroupProposal& group) {
       // The trailer ties the commit to the group that proposed it.
       {"message", group.suggested_message + "\n\nComposer: " + group.id},
       {"sign", "false"},
-      {"expectedStagedPaths", expected_staged_paths(group.file_paths)},
+      {"rawExpectedStagedPaths", expected_staged_paths(group.file_paths)},
   };
 }
 

@@ -66,6 +66,7 @@ std::vector<CommitGroupProposal> compose_groups(std::vector<ChangedFile> files) 
       group.file_paths.push_back(file.path);
       group.hunk_ids.insert(group.hunk_ids.end(), file.hunk_ids.begin(), file.hunk_ids.end());
     }
+    group.raw_file_paths = byte_forms_where_needed(group.file_paths);
     GroupPresentation shown = present_group(bucket.kind, bucket.files);
     group.purpose = std::move(shown.purpose);
     group.suggested_message = std::move(shown.suggested_message);

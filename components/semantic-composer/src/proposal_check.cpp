@@ -1,11 +1,9 @@
 // The groups a caller sends, held to the composer's own proposal: the paths it proposed (as
 // their bytes) and the validation commands it proposed for each group, nothing else.
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "composer_text.h"
-#include "vantorel/base/text.h"
 #include "vantorel/semantic-composer/semantic-composer.h"
 
 namespace vnt::semantic_composer {
@@ -30,24 +28,23 @@ std::set<std::string> path_set(const std::vector<std::string>& paths) {
 
 Result<std::vector<CommitGroupProposal>> checked_against_proposal(
     const std::vector<CommitGroupProposal>& sent, const std::vector<CommitGroupProposal>& proposed,
-    const std::vector<std::string>& path_bytes, bool safe_mode) {
-  // The proposal's paths may be Git's bytes; the groups sent back carry them as the text
-  // they were shown as, so they are compared as that text.
+    bool safe_mode) {
+  // The proposal's paths are Git's bytes, and so are the sent ones once read: compared exactly.
   std::set<std::string> proposed_paths;
   for (const CommitGroupProposal& group : proposed)
-    for (const std::string& path : group.file_paths) proposed_paths.insert(text::lossy_utf8(path));
-  // Every path is text on its way through the proposal; Git's own bytes are staged.
-  std::map<std::string, std::string> bytes_of;
-  for (const std::string& path : path_bytes) bytes_of.emplace(text::lossy_utf8(path), path);
+    proposed_paths.insert(group.file_paths.begin(), group.file_paths.end());
 
   std::vector<CommitGroupProposal> checked = sent;
   for (CommitGroupProposal& group : checked) {
+    auto bytes = paths_given(group.file_paths, group.raw_file_paths);
+    if (!bytes) return refusal(bytes.error().what_happened);
+    group.file_paths = std::move(*bytes);
+    group.raw_file_paths.reset();
     const std::set<std::string> sent_paths = path_set(group.file_paths);
-    for (std::string& path : group.file_paths) {
+    for (const std::string& path : group.file_paths) {
       if (!proposed_paths.count(path))
-        return refusal("the file " + quoted_command(path) +
+        return refusal("the file " + quoted_command(path_byte_form(path)) +
                        " is not among the changes the composer proposes for this repository now");
-      if (const auto found = bytes_of.find(path); found != bytes_of.end()) path = found->second;
     }
     if (group.validation_commands.empty()) continue;
     if (safe_mode)

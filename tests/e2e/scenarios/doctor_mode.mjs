@@ -82,6 +82,29 @@ try {
   await page.keyboard.press('ArrowRight');
   await until(async () => (await tab('Repair plans').getAttribute('aria-selected')) === 'true', 'Repair plans by arrows');
 
+  // At 1024 × 640 the row scrolls: each tab an arrow reaches stands wholly in the row, clear of
+  // the fade and the chevron at its edges (a tab shown in part kept its name under them).
+  await page.setViewportSize({ width: 1024, height: 640 });
+  await page.keyboard.press('Home');
+  await until(() => tab('Overview').evaluate((t) => t === document.activeElement), 'Home reaches the overview again');
+  const names = await page.getByRole('tablist', { name: 'Doctor' }).getByRole('tab').allTextContents();
+  for (const name of names.slice(1)) {
+    await page.keyboard.press('ArrowRight');
+    const where = await until(() => page.evaluate((expected) => {
+      const focused = document.activeElement;
+      const row = focused?.closest('.vnt-scroll-cue-box');
+      if (!row || focused.textContent !== expected || focused.getAttribute('aria-selected') !== 'true') return null;
+      const [t, r] = [focused.getBoundingClientRect(), row.getBoundingClientRect()];
+      // Where the row has more beyond an edge, its fade and chevron take that edge's 24 pixels.
+      const before = row.scrollLeft > 1 ? 24 : 0;
+      const after = row.scrollLeft + row.clientWidth < row.scrollWidth - 1 ? 24 : 0;
+      return { clear: t.left >= r.left + before - 1 && t.right <= r.right - after + 1, tab: [t.left, t.right], row: [r.left, r.right] };
+    }, name), `"${name}" by an arrow`);
+    assert.ok(where.clear, `"${name}" in view: ${JSON.stringify(where)}`);
+  }
+  await screenshot(page, SCENARIO, 'tab-row-1024');
+  await page.setViewportSize({ width: 1440, height: 900 });
+
   assert.deepEqual(errors, []);
 } finally {
   await browser.close();

@@ -79,7 +79,23 @@ try {
   await runCard.getByText(recipe.title, { exact: true }).waitFor();
   await runCard.getByText(RESULTS[run.result], { exact: true }).waitFor();
   await runCard.getByText('deleted-branch-recovery', { exact: true }).waitFor();
+  assert.equal(await runCard.getByText('Undone', { exact: true }).count(), 0, 'a repair not undone reads as its result alone');
   await screenshot(page, SCENARIO, 'repair-history');
+
+  // The repair undone through its checkpoint: its run keeps the result it verified and says the
+  // repository no longer has it.
+  const repairOperation = (await command(bridge, 'operation_list', { repoId: repository.id })).find((op) => op.id === run.operationId);
+  assert.ok(repairOperation?.checkpointId, JSON.stringify(repairOperation));
+  await command(bridge, 'operation_restore', {
+    request: { repositoryId: repository.id, checkpointId: repairOperation.checkpointId, domains: ['complete'] } });
+  const [undone] = (await command(bridge, 'repair_runs_list', { repoId: repository.id })).filter((r) => r.id === run.id);
+  assert.equal(undone.undone?.checkpointId, repairOperation.checkpointId, JSON.stringify(undone));
+  await tab('Overview').click();
+  await tab('Repair history').click();
+  await runCard.getByText('Undone', { exact: true }).waitFor();
+  await runCard.getByText(RESULTS[run.result], { exact: true }).waitFor();
+  await runCard.getByText(new RegExp(`^Undone at .+: restored from its checkpoint ${repairOperation.checkpointId}\\.$`)).waitFor();
+  await screenshot(page, SCENARIO, 'repair-history-undone');
 
   // Export with path redaction: both reports and the support bundle written where the answers
   // say, without the repository's absolute path.
@@ -114,6 +130,13 @@ try {
   await queueDialog(bridge, reports);
   await exporter.getByRole('button', { name: 'Choose folder…' }).click();
   await exporter.getByText(reports, { exact: true }).waitFor();
+  // The sentence and its folder stand apart, as the switch and its label do: set side by side
+  // with no space they read "written to/tmp/…".
+  const apart = async (first, second) => (await first.boundingBox()).x + (await first.boundingBox()).width + 4 <= (await second.boundingBox()).x;
+  assert.ok(await apart(exporter.getByText('Reports are written to', { exact: true }), exporter.getByText(reports, { exact: true })),
+    'the destination apart from its sentence');
+  assert.ok(await apart(redact, exporter.getByText('Also redact path components (reports and support bundle)', { exact: true })),
+    'the switch apart from its label');
   await exporter.getByRole('button', { name: 'Export plain report' }).click();
   await until(async () => ((await shown.textContent()) ?? '').startsWith(`${reports}/`), 'the report written in the chosen folder');
   const there = await shown.textContent();

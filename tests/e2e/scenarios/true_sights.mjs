@@ -71,6 +71,9 @@ try {
   assert.match(said, /would be overwritten by merge: docs\/usage\.md/, said);
   assert.match(said, /Please commit your changes or stash them before you merge\./, said);
   assert.doesNotMatch(said, /\.\./, said);
+  // The command Git ran is drawn as code, not between backquotes.
+  await refusal.locator('code', { hasText: 'git pull --no-rebase' }).waitFor();
+  assert.doesNotMatch(said, /`/, said);
   await screenshot(page, SCENARIO, 'pull-refused');
   // A failure's notice stays until it is closed: well past the time a notice of success lasts.
   await page.waitForTimeout(4_500);
@@ -147,6 +150,11 @@ try {
   assert.equal(report.status, 'healthy', JSON.stringify(report));
   assert.ok(report.groups.length > 0 && report.groups.every((g) => g.findings.every((f) => f.category === 'performance-maintenance')),
     JSON.stringify(report.groups));
+  // The overview's recovery sources: the command the scan names is drawn as code, no backquotes.
+  await openTab(long.id, 'overview', 'Overview');
+  const sources = page.getByRole('list', { name: 'Recovery sources' });
+  await sources.locator('code', { hasText: 'git commit-graph write' }).waitFor();
+  assert.doesNotMatch(await sources.textContent(), /`/);
   await openTab(long.id, 'performance', 'Performance & maintenance');
   const maintenance = page.getByRole('region', { name: 'Performance & maintenance' });
   const taskCard = maintenance.getByRole('listitem', { name: 'Build the commit-graph' });

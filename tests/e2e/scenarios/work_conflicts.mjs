@@ -1,9 +1,10 @@
 // Work mode's conflicts against the real back end on repositories made with real Git: a merge
 // conflict resolved block by block and continued through the preview, "Stage all
-// non-conflicted" beside a stopped merge, and a file both sides deleted (a rename/rename merge)
-// that only its deletion resolves.
+// non-conflicted" beside a stopped merge, a file both sides deleted (a rename/rename merge)
+// that only its deletion resolves, and a file whose name is not UTF-8 resolved by its bytes
+// beside one whose name displays alike.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   CHROMIUM, bridgeForTest, conflictedMerge, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile,
@@ -107,6 +108,49 @@ try {
     await result.getByRole('button', { name: 'Stage the deletion' }).click();
     await until(() => !unmerged(renames).split('\n').includes('x.txt'), 'x.txt resolved');
     assert.equal(git(renames, 'ls-files', '--', 'x.txt'), '', 'x.txt not brought back');
+    assert.deepEqual(e, []);
+    await c.close();
+  }
+
+  // x-\xFF.txt (not UTF-8) and x-\uFFFD.txt display alike; both conflict. The first is shown
+  // by its byte form, opened and resolved by its own bytes, and the other stays in conflict.
+  // Git quotes both names apart in its plain listing, which the checks read.
+  const names = fixtureRepo(work, 'names');
+  const invalid = Buffer.concat([Buffer.from('x-'), Buffer.from([0xff]), Buffer.from('.txt')]);
+  const lookalike = Buffer.from('x-\uFFFD.txt');
+  const inNames = (name) => Buffer.concat([Buffer.from(`${names}/`), name]);
+  const writeBoth = (side) => {
+    writeFileSync(inNames(invalid), `${side} invalid\n`);
+    writeFileSync(inNames(lookalike), `${side} lookalike\n`);
+  };
+  writeBoth('base');
+  git(names, 'add', '-A');
+  git(names, 'commit', '-q', '-m', 'Add both');
+  git(names, 'checkout', '-q', '-b', 'topic');
+  writeBoth('theirs');
+  git(names, 'commit', '-q', '-am', 'Theirs');
+  git(names, 'checkout', '-q', 'main');
+  writeBoth('ours');
+  git(names, 'commit', '-q', '-am', 'Ours');
+  try { git(names, 'merge', '-q', 'topic'); } catch { /* stops on both conflicts */ }
+  const quotedUnmerged = () => [...new Set(git(names, 'ls-files', '-u').split('\n').filter(Boolean)
+    .map((line) => line.slice(line.indexOf('\t') + 1)))].join('\n');
+  assert.equal(quotedUnmerged(), '"x-\\357\\277\\275.txt"\n"x-\\377.txt"');
+  {
+    const { page: p, context: c, errors: e } = await openWork(browser, bridge, names);
+    const resolver = p.getByRole('region', { name: 'Conflicted files' });
+    await resolver.waitFor();
+    await resolver.getByRole('navigation', { name: 'Conflicted files' }).getByRole('button', { name: /^x-\\xFF\.txt/ }).click();
+    const result = resolver.getByRole('region', { name: 'Result' });
+    await until(async () => (await result.getByRole('textbox').inputValue()).includes('ours invalid\n=======\ntheirs invalid'),
+      'the file not UTF-8 with its own markers');
+    await screenshot(p, SCENARIO, 'name-not-utf8');
+    await result.getByRole('button', { name: 'Use theirs & stage' }).click();
+    await until(() => quotedUnmerged() === '"x-\\357\\277\\275.txt"', 'only the name not UTF-8 resolved');
+    assert.equal(readFileSync(inNames(invalid), 'utf8'), 'theirs invalid\n');
+    assert.ok(git(names, 'ls-files', '-s').includes('0\t"x-\\377.txt"'), 'staged at stage 0');
+    assert.match(readFileSync(inNames(lookalike), 'utf8'), /^<<<<<<< /);
+    await screenshot(p, SCENARIO, 'name-not-utf8-resolved');
     assert.deepEqual(e, []);
     await c.close();
   }

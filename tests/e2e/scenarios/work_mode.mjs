@@ -166,6 +166,17 @@ try {
   await until(() => cached(repo) === '"x-\\377.txt"', 'x-\\xFF.txt staged, and only it');
   await fileRow(page, 'x-\\xFF.txt (staged)').waitFor();
   assert.equal(git(repo, 'status', '--porcelain', '--', lookalike).trim(), `?? "x-\\357\\277\\275.txt"`);
+  // Committed as it was reviewed, by its byte form: the commit holds that file only, and the
+  // composer proves it.
+  await message.fill('feat: a name that is not UTF-8');
+  await until(() => page.getByRole('button', { name: 'Commit 1 file' }).isEnabled(), 'the composer ready for x-\\xFF.txt');
+  await message.press('Control+Enter');
+  await until(() => git(repo, 'log', '-1', '--format=%s') === 'feat: a name that is not UTF-8', 'x-\\xFF.txt committed');
+  const proven = new RegExp(`^Committed ${git(repo, 'rev-parse', '--short=7', 'HEAD')} on main`);
+  await until(async () => proven.test((await page.locator('.vnt-composer-success').textContent().catch(() => null)) ?? ''), 'the commit proven');
+  assert.equal(git(repo, 'show', '--format=', '--name-only', 'HEAD').trim(), '"x-\\377.txt"');
+  assert.equal(git(repo, 'status', '--porcelain', '--', lookalike).trim(), `?? "x-\\357\\277\\275.txt"`);
+  await screenshot(page, SCENARIO, 'byte-named-committed');
   // The smallest window: the commit subjects keep their room, the toolbar stays in view and
   // nothing in the right pane is cut mid-word.
   await page.setViewportSize({ width: 760, height: 560 });

@@ -55,13 +55,13 @@ export function SubmoduleSection(props: SectionProps) {
         action: () => void open(submodule) },
       { kind: "separator" },
       submodule.initialized
-        ? { kind: "item", text: t("submodule.update"), action: update(t("submodule.updateIntent", { path }), { action: "update-init", path }) }
-        : { kind: "item", text: t("submodule.initialize"), action: update(t("submodule.initializeIntent", { path }), { action: "update-init", path }) },
+        ? { kind: "item", text: t("submodule.update"), action: update(t("submodule.updateIntent", { path }), { action: "update-init", rawPath: path }) }
+        : { kind: "item", text: t("submodule.initialize"), action: update(t("submodule.initializeIntent", { path }), { action: "update-init", rawPath: path }) },
       { kind: "item", text: t("submodule.updateRecursive"),
-        action: update(t("submodule.updateRecursiveIntent", { path }), { action: "update-init", path, recursive: "true" }) },
-      { kind: "item", text: t("submodule.sync"), action: update(t("submodule.syncIntent", { path }), { action: "sync", path }) },
+        action: update(t("submodule.updateRecursiveIntent", { path }), { action: "update-init", rawPath: path, recursive: "true" }) },
+      { kind: "item", text: t("submodule.sync"), action: update(t("submodule.syncIntent", { path }), { action: "sync", rawPath: path }) },
       ...(submodule.initialized ? [{ kind: "separator" } as const, { kind: "item", text: t("submodule.deinitialize"), danger: true,
-        action: update(t("submodule.deinitializeIntent", { path }), { action: "deinit", path }) } as const] : []),
+        action: update(t("submodule.deinitializeIntent", { path }), { action: "deinit", rawPath: path }) } as const] : []),
     ];
   };
 

@@ -68,7 +68,7 @@ export function WorktreeSection(props: SectionProps) {
     try {
       const hostId = host.kind === "active" ? repository.id : (await catalogued(host.path)).id;
       preview({ type: "worktree-remove", intent: t("worktree.removeIntent", { path: worktree.path }),
-        parameters: { path: worktree.path, ...((worktree.dirtyFiles ?? 0) > 0 ? { force: "true" } : {}) } }, hostId);
+        parameters: { rawPath: worktree.path, ...((worktree.dirtyFiles ?? 0) > 0 ? { force: "true" } : {}) } }, hostId);
     } catch (error) {
       setFailure(`${t("worktree.removeHostFailed")} ${errorText(error)}`);
     } finally {
@@ -89,7 +89,7 @@ export function WorktreeSection(props: SectionProps) {
     if (caps.canOpen && (caps.canChangeLock || caps.canRemove)) entries.push({ kind: "separator" });
     if (caps.canChangeLock) {
       entries.push({ kind: "item", text: lockLabel, action: () => preview({ type: worktree.locked ? "worktree-unlock" : "worktree-lock",
-        intent: `${lockLabel} ${worktree.path}`, parameters: { path: worktree.path } }) });
+        intent: `${lockLabel} ${worktree.path}`, parameters: { rawPath: worktree.path } }) });
     }
     if (worktree.locked && !worktree.isMain) entries.push({ kind: "item", text: t("worktree.unlockBeforeRemove"), disabled: true, action: () => undefined });
     if (caps.canRemove) {

@@ -1,9 +1,11 @@
-// The toast stack at the bottom left, announced politely.
+// The toast stack at the bottom left, announced politely. A message's `backquoted` commands (a
+// failed Git run names its command so) are drawn as code.
 import { CircleCheck, Info, TriangleAlert, X } from "lucide-react";
 import { useStore } from "zustand";
 import { translate } from "../../text";
 import { cx } from "../primitives/classes";
 import { Button } from "./Button";
+import { CodeSpans } from "./CodeSpans";
 import { toastStore, type ToastStore } from "./toastStore";
 
 const ICONS = { neutral: Info, success: CircleCheck, danger: TriangleAlert };
@@ -18,7 +20,7 @@ export function Toasts({ store = toastStore }: { store?: ToastStore }) {
           <div key={toast.id} className={cx("vnt-toast", `vnt-toast-${toast.tone}`)} role="status">
             <Icon aria-hidden="true" className="vnt-icon-sm" />
             <div className="vnt-toast-text">
-              <p className="vnt-toast-message">{toast.message}</p>
+              <p className="vnt-toast-message"><CodeSpans text={toast.message} /></p>
               {toast.detail && <p className="vnt-toast-detail vnt-mono">{toast.detail}</p>}
             </div>
             {toast.action && (

@@ -55,7 +55,7 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
           const record = runs[task.id]?.record;
           const block = maintenanceBlock(report, running, record);
           const reason = maintenanceReasonKey(block);
-          const outcome = record ? maintenanceOutcome(record) : null;
+          const outcome = record ? maintenanceOutcome(record, t) : null;
           return (
             <li key={task.id} className="vnt-doctor-card" aria-label={task.title}>
               <div className="vnt-doctor-card-head">

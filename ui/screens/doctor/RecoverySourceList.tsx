@@ -1,6 +1,8 @@
-// The six recovery sources in their fixed order, available ones with a check.
+// The six recovery sources in their fixed order, available ones with a check; a note the scan
+// wrote names its commands in backquotes, drawn as code.
 import { Check, Minus } from "lucide-react";
 import type { RecoverySourceInfo } from "../../bridge/records";
+import { CodeSpans } from "../../kit/elements/CodeSpans";
 import { useText } from "../../kit/TextLookup";
 import { recoverySourceRows } from "./doctorModel";
 
@@ -16,7 +18,7 @@ export function RecoverySourceList({ sources, label }: { sources: readonly Recov
             : <Minus aria-label="not available" role="img" className="vnt-icon-sm vnt-muted" />}
           <span className="vnt-doctor-source-text">
             <span className="vnt-doctor-source-label">{t(row.labelKey)}</span>
-            <span className="vnt-doctor-source-note">{row.note ?? t(row.noteKey)}</span>
+            <span className="vnt-doctor-source-note">{row.note ? <CodeSpans text={row.note} /> : t(row.noteKey)}</span>
           </span>
         </li>
       ))}

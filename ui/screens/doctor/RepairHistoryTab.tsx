@@ -52,6 +52,7 @@ function RunCard({ run, title }: { run: RepairRun; title: string }) {
         <h3 className="vnt-doctor-card-title vnt-doctor-grow">{title}</h3>
         <Badge tone={REPAIR_RESULT_TONES[run.result] ?? "neutral"} icon={run.result === "in-progress" ? <Spinner inline /> : undefined}>
           {t(`doctor.surface.repairHistory.result.${run.result}`)}</Badge>
+        {run.undone && <Badge tone="neutral">{t("doctor.surface.repairHistory.undone")}</Badge>}
       </div>
       <p className="vnt-muted">
         <span className="vnt-mono">{run.recipeId}</span>
@@ -60,6 +61,12 @@ function RunCard({ run, title }: { run: RepairRun; title: string }) {
         {times.completed && <> → {formatDateTime(times.completed)}</>}
         {elapsed && <> · {elapsed}</>}
       </p>
+      {run.undone && (
+        <p className="vnt-muted">
+          {t(run.undone.withConflicts ? "doctor.surface.repairHistory.undoneWithConflicts" : "doctor.surface.repairHistory.undoneAt",
+            { time: formatDateTime(run.undone.at), checkpoint: run.undone.checkpointId })}
+        </p>
+      )}
       {run.result === "partial" && run.remainingFindingIds.length > 0 && (
         <p className="vnt-doctor-warning-text">
           {t("doctor.surface.repairHistory.remaining", { count: run.remainingFindingIds.length })}:{" "}

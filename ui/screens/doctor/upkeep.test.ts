@@ -35,13 +35,15 @@ describe("maintenance", () => {
   it.each([
     ["succeeded with both times", record("succeeded", "2026-03-01T12:00:00Z", "2026-03-01T12:00:04Z"), "success",
       "Completed and verified in 4s. A checkpoint was captured first."],
+    ["succeeded within the second the journal kept", record("succeeded", "2026-03-01T12:00:00Z", "2026-03-01T12:00:00Z"), "success",
+      "Completed and verified in under a second. A checkpoint was captured first."],
     ["succeeded without an end", record("succeeded", "2026-03-01T12:00:00Z", null), "success", "Completed and verified. A checkpoint was captured first."],
     ["succeeded with times out of order", record("succeeded", "2026-03-01T12:00:04Z", "2026-03-01T12:00:00Z"), "success",
       "Completed and verified. A checkpoint was captured first."],
     ["partially succeeded", record("partially-succeeded", "2026-03-01T12:00:00Z", "2026-03-01T12:00:04Z"), "warning",
       "Maintenance did not finish cleanly (status: partially-succeeded). Review the operation record before trying again."],
   ])("the outcome: %s", (_name, given, tone, text) => {
-    const outcome = maintenanceOutcome(given);
+    const outcome = maintenanceOutcome(given, translate);
     expect([outcome.tone, translate(outcome.key, outcome.values)]).toEqual([tone, text]);
   });
 

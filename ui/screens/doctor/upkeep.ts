@@ -5,7 +5,7 @@ import type {
   CredentialRecord, HealthReport, MaintenanceTask, OperationRecord, RemoteAccessCheck, RemoteInfo, RepairRun, SigningIdentityRecord,
 } from "../../bridge/records";
 import type { BadgeTone, Tone } from "../../kit/elements/Badge";
-import { formatDuration } from "../../text";
+import { formatElapsed, type Translate } from "../../text";
 
 export type MaintenanceBlock = "safe-mode" | "unhealthy" | "running" | "done" | null;
 
@@ -24,15 +24,14 @@ export const maintenanceReasonKey = (block: MaintenanceBlock): string | undefine
 
 export interface MaintenanceOutcome { tone: Tone; key: string; values?: Record<string, string> }
 
-export function maintenanceOutcome(record: Pick<OperationRecord, "status" | "startedAt" | "completedAt">): MaintenanceOutcome {
+// The duration as every screen reads the journal's times: two equal whole seconds are "under a
+// second", never "0 ms".
+export function maintenanceOutcome(record: Pick<OperationRecord, "status" | "startedAt" | "completedAt">, t: Translate): MaintenanceOutcome {
   if (record.status !== "succeeded") {
     return { tone: "warning", key: "doctor.surface.performance.incomplete", values: { status: record.status } };
   }
-  const start = record.startedAt ? Date.parse(record.startedAt) : NaN;
-  const end = record.completedAt ? Date.parse(record.completedAt) : NaN;
-  if (Number.isFinite(start) && Number.isFinite(end) && end >= start) {
-    return { tone: "success", key: "doctor.surface.performance.completedWithDuration", values: { duration: formatDuration(end - start) } };
-  }
+  const duration = formatElapsed(record.startedAt, record.completedAt, t);
+  if (duration !== null) return { tone: "success", key: "doctor.surface.performance.completedWithDuration", values: { duration } };
   return { tone: "success", key: "doctor.surface.performance.completed" };
 }
 

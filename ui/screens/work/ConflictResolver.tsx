@@ -14,7 +14,7 @@ import { useCoreClient } from "../../kit/StartGate";
 import { useText } from "../../kit/TextLookup";
 import {
   activePath, conflictBlocks, decisionText, derivedResult, operationControls, operationName, sideLabels, wholeFileChoices, workingText, writeButton, writeDecision,
-  type BlockChoice, type ConflictFile, type ConflictResolution, type WholeFileChoice,
+  type BlockChoice, type ConflictFile, type ConflictResolution, type ConflictResolutionRequest, type WholeFileChoice,
 } from "./resolverModel";
 
 type Load = { key: string; state: "loading" } | { key: string; state: "ready"; file: ConflictFile } | { key: string; state: "failed"; error: string };
@@ -76,7 +76,7 @@ export function ConflictResolver({ repositoryId, status, safeMode }: { repositor
     setError(null);
     setNotice(null);
     try {
-      const answer = await client.resolveConflict(repositoryId, { path: file.path, expectedStateToken: file.stateToken, resolution }) as
+      const answer = await client.resolveConflict(repositoryId, { rawPath: file.path, expectedStateToken: file.stateToken, resolution } satisfies ConflictResolutionRequest) as
         { remainingConflicts?: string[] };
       // Read after this write: a read already running may have started before it.
       await appDataStore.getState().reconcileStatus(client, repositoryId).catch(() => undefined);

@@ -4,6 +4,7 @@
 // selection never outlives the diff it was made on.
 import { ArrowLeft, ChevronDown, ChevronUp, Image } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { rawPathsParameter } from "../../bridge/bytePaths";
 import { errorText } from "../../bridge/errors";
 import type { DiffHunk, FileDiff, RepositoryStatus } from "../../bridge/records";
 import { navigationStore, useCommitDrafts } from "../../stores";
@@ -150,7 +151,7 @@ export function WorkingFileReader({ repositoryId, fileId, group, status, safeMod
         {!conflicted && (
           <Button size="xs" disabledReason={safeReason ?? (locked ? t("work.surface.wip.sequencerMutationUnavailable") : undefined)}
             onClick={() => navigationStore.getState().openPreview({ repositoryId, type: staged ? "unstage" : "stage", intent: wholeFile,
-              parameters: { paths: JSON.stringify([entry.path]) } })}>{wholeFile}</Button>
+              parameters: rawPathsParameter([entry.path]) })}>{wholeFile}</Button>
         )}
         {(additions > 0 || deletions > 0) && (
           <span className="vnt-reader-counts">

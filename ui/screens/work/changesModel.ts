@@ -1,5 +1,6 @@
 // The changes panel's rules: its two groups, the multi-selection with its anchor, the lock, the
 // group actions, the per-kind summary, and the requests that staging and discarding send.
+import { rawPathsParameter } from "../../bridge/bytePaths";
 import type { RepositoryStatus, StatusEntry } from "../../bridge/records";
 import type { CommitState } from "../../stores/commitDraft";
 import type { Translate } from "../../text";
@@ -195,18 +196,18 @@ export const allChangedPaths = (groups: PanelGroups) => [...groups.changes, ...g
 export function discardAllRequest(groups: PanelGroups, t: Translate): PreviewRequest {
   const paths = allChangedPaths(groups);
   return { type: "discard", intent: t("work.surface.wip.discardAllIntent", { count: paths.length }),
-    parameters: { paths: JSON.stringify(paths), includeStaged: "true" } };
+    parameters: { ...rawPathsParameter(paths), includeStaged: "true" } };
 }
 
 // A renamed file is discarded by its new path.
 export function discardFileRequest(file: PanelFile, t: Translate): PreviewRequest {
   return { type: "discard", intent: t("work.surface.changes.discardIntent", { path: file.entry.path }),
-    parameters: { paths: JSON.stringify([file.entry.path]) } };
+    parameters: rawPathsParameter([file.entry.path]) };
 }
 
 export function stagingRequest(files: readonly PanelFile[], stage: boolean, t: Translate): PreviewRequest {
   return { type: stage ? "stage" : "unstage", intent: t(stage ? "work.surface.changes.stageSelected" : "work.surface.changes.unstageSelected"),
-    parameters: { paths: JSON.stringify(files.map((f) => f.entry.id)) } };
+    parameters: rawPathsParameter(files.map((f) => f.entry.id)) };
 }
 
 export function stagingRequestId(random: () => number = Math.random, now: () => number = Date.now): string {
@@ -251,9 +252,9 @@ export function uncommittedMenu(groups: PanelGroups, t: Translate): MenuEntry[] 
     { kind: "item", id: "stash", label: t("work.surface.wip.menuStash"), enabled: changed > 0,
       action: preview("stash-create", "Stash current changes", { includeUntracked: "true", keepIndex: "false" }) },
     { kind: "item", id: "stage-all", label: t("work.surface.wip.menuStageAll"), enabled: toStage.length > 0,
-      action: preview("stage", "Stage all changes", { paths: JSON.stringify(toStage) }) },
+      action: preview("stage", "Stage all changes", rawPathsParameter(toStage)) },
     { kind: "item", id: "unstage-all", label: t("work.surface.wip.menuUnstageAll"), enabled: staged.length > 0,
-      action: preview("unstage", "Unstage all changes", { paths: JSON.stringify(staged) }) },
+      action: preview("unstage", "Unstage all changes", rawPathsParameter(staged)) },
     { kind: "separator", id: "sep" },
     { kind: "item", id: "discard-all", label: t("work.surface.wip.menuDiscardAll"), enabled: changed > 0, danger: true,
       action: preview(discard.type, discard.intent, discard.parameters) },

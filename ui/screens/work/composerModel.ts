@@ -73,10 +73,13 @@ export function togglePrefix(message: string, type: PrefixType): string {
   return `${type}${current.scope}${current.bang}: ${current.rest}`;
 }
 
+// The page holds the staged paths in their byte forms (bridge/bytePaths.ts): they go back as
+// "rawExpectedStagedPaths", which stands in for the texts, so that Git's bytes are compared.
 export interface CommitRequest {
   requestId: string;
   expectedIndexTreeOid: string;
   expectedStagedPaths: string[];
+  rawExpectedStagedPaths: string[];
   expectedHeadRef: string;
   expectedHeadOid: string | null;
   message: string;
@@ -90,7 +93,7 @@ export function commitRequest(draft: CommitDraft, basis: CommitBasis): CommitReq
   const description = draft.description.trim();
   return {
     requestId: draft.requestId, expectedIndexTreeOid: basis.treeOid, expectedStagedPaths: basis.stagedPaths,
-    expectedHeadRef: basis.headRef, expectedHeadOid: basis.headOid, message: draft.message.trim(),
+    rawExpectedStagedPaths: basis.stagedPaths, expectedHeadRef: basis.headRef, expectedHeadOid: basis.headOid, message: draft.message.trim(),
     ...(description ? { description } : {}), amend: draft.amend, profileId: PROFILE_ID, sign: draft.sign,
   };
 }
@@ -99,7 +102,8 @@ export function publishedAmendParameters(draft: CommitDraft, basis: CommitBasis)
   const request = commitRequest(draft, basis);
   return {
     requestId: request.requestId, message: request.message, amend: "true", profileId: PROFILE_ID, sign: String(draft.sign),
-    expectedIndexTreeOid: basis.treeOid, expectedStagedPaths: JSON.stringify(basis.stagedPaths), expectedHeadRef: basis.headRef,
+    expectedIndexTreeOid: basis.treeOid, expectedStagedPaths: JSON.stringify(basis.stagedPaths),
+    rawExpectedStagedPaths: JSON.stringify(basis.stagedPaths), expectedHeadRef: basis.headRef,
     expectedHeadOid: basis.headOid ?? "", expectedTree: basis.treeOid, beforeHeadRef: basis.headRef,
     ...(basis.headOid ? { beforeHead: basis.headOid } : {}), ...(request.description ? { description: request.description } : {}),
   };
@@ -126,14 +130,16 @@ export function operationIsRequest(operation: OperationRecord | null, answer: Co
   };
   for (const [key, value] of Object.entries(expected)) if ((p[key] ?? (key === "description" ? "" : undefined)) !== value) return false;
   if (p.newBranchName) return false;
-  // The journal writes the paths as JSON of its own; they are compared as lists, not as texts.
-  return samePaths(parsedPaths(p.expectedStagedPaths), [...request.expectedStagedPaths].sort());
+  // The journal writes the paths as JSON of its own; they are compared as lists, not as texts,
+  // and by their byte forms where the journal holds them.
+  const journaled = p.rawExpectedStagedPaths ?? p.expectedStagedPaths;
+  return samePaths(parsedPaths(journaled), [...request.rawExpectedStagedPaths].sort());
 }
 
 // This request, and it touched exactly the paths that were staged for it.
 export function operationMatches(operation: OperationRecord | null, answer: CommitAnswer, repositoryId: string, request: CommitRequest): boolean {
   return operationIsRequest(operation, answer, repositoryId, request)
-    && samePaths([...(operation?.affectedPaths ?? [])].sort(), [...request.expectedStagedPaths].sort());
+    && samePaths([...(operation?.affectedPaths ?? [])].sort(), [...request.rawExpectedStagedPaths].sort());
 }
 
 function parsedPaths(text: string | undefined): string[] | null {

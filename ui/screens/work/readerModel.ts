@@ -68,7 +68,8 @@ export function toggleKeys(selection: ReadonlySet<string>, keys: readonly string
 export const addKeys = (selection: ReadonlySet<string>, keys: readonly string[]) => new Set([...selection, ...keys]);
 
 export interface PartialDiffSelection { hunkId: string; lineIndexes: number[] }
-export interface PartialDiffMutationRequest { path: string; staged: boolean; expectedStateToken: string; selections: PartialDiffSelection[] }
+// The file by its byte form, as the page holds it (bytePaths.ts).
+export interface PartialDiffMutationRequest { rawPath: string; staged: boolean; expectedStateToken: string; selections: PartialDiffSelection[] }
 
 // One selection per hunk holding selected lines, in hunk order, positions ascending.
 export function lineSelections(hunks: readonly DiffHunk[], selected: ReadonlySet<string>): PartialDiffSelection[] {
@@ -83,7 +84,7 @@ export function lineSelections(hunks: readonly DiffHunk[], selected: ReadonlySet
 export type PartialAction = "stage" | "unstage" | "discard";
 
 export function partialRequest(action: PartialAction, path: string, diff: FileDiff, selections: PartialDiffSelection[], label: string) {
-  const request: PartialDiffMutationRequest = { path, staged: action === "unstage", expectedStateToken: diff.stateToken, selections };
+  const request: PartialDiffMutationRequest = { rawPath: path, staged: action === "unstage", expectedStateToken: diff.stateToken, selections };
   return { type: action, intent: `${label} ${path}`, parameters: { partialDiff: JSON.stringify(request) } };
 }
 

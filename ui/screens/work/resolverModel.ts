@@ -18,7 +18,8 @@ export interface ConflictFile {
   worktree?: { oid?: string | null; content?: string | null } | null;
 }
 export type ConflictResolution = { kind: "delete" } | { kind: "use-ours" } | { kind: "use-theirs" } | { kind: "write"; content: string };
-export interface ConflictResolutionRequest { path: string; expectedStateToken: string; resolution: ConflictResolution }
+// The file by its byte form, as the page holds it (bytePaths.ts).
+export interface ConflictResolutionRequest { rawPath: string; expectedStateToken: string; resolution: ConflictResolution }
 
 export const MAX_RESULT_CHARS = 1_048_576;
 

@@ -107,7 +107,7 @@ describe("changes panel", () => {
 
   it("discards a renamed file by its new path", () => {
     const [file] = panelGroups(status({ unstaged: [entry("new.txt", "renamed", { oldPath: "old.txt" })] })).changes;
-    expect(discardFileRequest(file, t)).toEqual({ type: "discard", intent: "Discard changes in new.txt", parameters: { paths: '["new.txt"]' } });
+    expect(discardFileRequest(file, t)).toEqual({ type: "discard", intent: "Discard changes in new.txt", parameters: { rawPaths: '["new.txt"]' } });
   });
 
   it.each([
@@ -134,7 +134,7 @@ describe("whole-file staging", () => {
     const { staging, drafts, execute } = deps(Promise.resolve(operation("succeeded")), async () => undefined);
     const done = vi.fn();
     expect(await runStaging(staging, "r", status(), files, true, done)).toBe(true);
-    expect(execute).toHaveBeenCalledWith({ repositoryId: "r", type: "stage", intent: "Stage selected", parameters: { paths: '["a","b"]' }, requestId: "index-1" });
+    expect(execute).toHaveBeenCalledWith({ repositoryId: "r", type: "stage", intent: "Stage selected", parameters: { rawPaths: '["a","b"]' }, requestId: "index-1" });
     expect(done).toHaveBeenCalledWith(files);
     expect(drafts.finishIndexMutation).toHaveBeenCalledWith("r", null, false);
   });
@@ -161,7 +161,7 @@ describe("whole-file staging", () => {
     const all = groupAction("changes", panelGroups(stopped), EMPTY_SELECTION);
     expect(all?.labelKey).toBe("work.surface.changes.stageAllNonConflicted");
     expect(await runStaging(staging, "r", stopped, all?.files ?? [], true)).toBe(true);
-    expect(execute).toHaveBeenCalledWith(expect.objectContaining({ parameters: { paths: '["a","b"]' } }));
+    expect(execute).toHaveBeenCalledWith(expect.objectContaining({ parameters: { rawPaths: '["a","b"]' } }));
   });
 });
 
@@ -240,6 +240,18 @@ describe("commit composer", () => {
     expect(got).toBe(want);
   });
 
+  // The journal writes a name that is not UTF-8 as lossy text beside its byte form: the byte
+  // forms the page sent are the ones compared, so the commit is proven.
+  it("proves the commit of a name that is not UTF-8 by its byte form", () => {
+    const raw = { ...basis, stagedPaths: ["x-\\xFF.txt"] };
+    const sent = commitRequest(draftState().draft, raw);
+    expect(sent.rawExpectedStagedPaths).toEqual(["x-\\xFF.txt"]);
+    const operation = journaled({ affectedPaths: ["x-\\xFF.txt"], inputParameters: { ...journaled().inputParameters,
+      expectedStagedPaths: '["x-\uFFFD.txt"]', rawExpectedStagedPaths: '["x-\\\\xFF.txt"]' } });
+    const outcome = commitOutcome(answer, { status: after, commits, operation }, "r", sent, raw, t);
+    expect(outcome.kind).toBe("success");
+  });
+
   function commitDeps(commit: () => Promise<CommitAnswer>) {
     const drafts = { startCommit: vi.fn(() => true), startCommitReconciliation: vi.fn(() => true), finishSuccess: vi.fn(), finishError: vi.fn(),
       finishNeedsReview: vi.fn() };
@@ -289,7 +301,7 @@ describe("working-file reader", () => {
     const selections = lineSelections(d.hunks, new Set(["B:1", "A:5", "A:2"]));
     expect(selections).toEqual([{ hunkId: "A", lineIndexes: [2, 5] }, { hunkId: "B", lineIndexes: [1] }]);
     expect(JSON.parse(partialRequest("stage", "f", d, selections, "Stage hunk").parameters.partialDiff))
-      .toEqual({ path: "f", staged: false, expectedStateToken: "tok", selections });
+      .toEqual({ rawPath: "f", staged: false, expectedStateToken: "tok", selections });
     expect(partialRequest("unstage", "f", d, [{ hunkId: "A", lineIndexes: [] }], "Unstage hunk").intent).toBe("Unstage hunk f");
   });
 

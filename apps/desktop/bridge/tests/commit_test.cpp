@@ -47,13 +47,15 @@ class CommitBridgeTest : public ::testing::Test {
     ASSERT_EQ(inserted.exit_code, 0) << inserted.err;
   }
 
-  std::string draft(const std::string& request_id, const std::string& message) {
+  // `paths` holds the reviewed paths' members.
+  std::string draft(const std::string& request_id, const std::string& message,
+                    const std::string& paths = R"("expectedStagedPaths":["notes.txt"])") {
     return R"({"repoId":"repo-1","request":{"requestId":")" + request_id +
            R"(","message":")" + message +
            R"(","amend":false,"profileId":"repository-git-config","sign":false,)"
-           R"("expectedIndexTreeOid":")" + line_of(repo_.git({"write-tree"})) +
-           R"(","expectedStagedPaths":["notes.txt"],"expectedHeadRef":"refs/heads/main",)"
-           R"("expectedHeadOid":")" + repo_.head() + R"("}})";
+           R"("expectedIndexTreeOid":")" + line_of(repo_.git({"write-tree"})) + R"(",)" + paths +
+           R"(,"expectedHeadRef":"refs/heads/main","expectedHeadOid":")" + repo_.head() +
+           R"("}})";
   }
 
   static std::string field(const IpcAnswer& answer, std::string_view key) {
@@ -107,6 +109,36 @@ TEST_F(CommitBridgeTest, CommitsOnceForARequestIdAndRefusesItForAnotherPayload) 
   ASSERT_FALSE(refused_argument_text(unread).empty()) << unread.body;
   EXPECT_EQ(refused_argument_text(unread).rfind("invalid args `request` for command `repository_commit`", 0), 0u)
       << unread.body;
+}
+
+// The page holds a name that is not UTF-8 by its byte form and reviews it so; beside it, a
+// name holding a real U+FFFD displays alike and must not pass for it.
+TEST_F(CommitBridgeTest, CommitsANameThatIsNotUtf8ByItsByteFormOnly) {
+  const std::string name = "x-\xFF.txt";
+  repo_.write(name, "one\n");
+  repo_.write("x-\xEF\xBF\xBD.txt", "one\n");
+  repo_.git({"add", "--", name});
+  const std::string texts = R"("expectedStagedPaths":["x-\uFFFD.txt"])";
+
+  IpcAnswer lookalike = bridge_.call("repository_commit", draft("req-1", "Lookalike", texts));
+  ASSERT_FALSE(lookalike.ok) << lookalike.body;
+  EXPECT_EQ(field(lookalike, "code"), "VNT-OPERATION-0002") << lookalike.body;
+
+  IpcAnswer malformed = bridge_.call(
+      "repository_commit", draft("req-2", "Malformed", texts + R"(,"rawExpectedStagedPaths":["x-\\FF.txt"])"));
+  ASSERT_FALSE(malformed.ok) << malformed.body;
+  EXPECT_EQ(field(malformed, "code"), "VNT-OPERATION-0002") << malformed.body;
+
+  const std::string request =
+      draft("req-3", "Add", texts + R"(,"rawExpectedStagedPaths":["x-\\xFF.txt"])");
+  IpcAnswer committed = bridge_.call("repository_commit", request);
+  ASSERT_TRUE(committed.ok) << committed.body;
+  EXPECT_EQ(field(committed, "outcome"), "committed") << committed.body;
+  EXPECT_EQ(repo_.git({"show", "--format=", "--name-only", "-z", "HEAD"}), name + '\0');
+  // Resent, the same review is the same payload.
+  IpcAnswer again = bridge_.call("repository_commit", request);
+  ASSERT_TRUE(again.ok) << again.body;
+  EXPECT_EQ(again.body, committed.body);
 }
 
 TEST_F(CommitBridgeTest, ResolvesAConflictedFileAndRefusesAStaleToken) {

@@ -188,22 +188,44 @@ TEST_F(ComposerSafetyTest, SafeModeRunsNoValidationAndTheCheckpointGivesTheParti
   EXPECT_EQ(repo.git({"ls-files", "-s"}), index) << "the user's partial staging is back";
 }
 
+// Beside a name holding a real U+FFFD, which displays alike: each group commits the file its
+// paths name, the text for the one, the byte form the proposal carries for the other.
 TEST_F(ComposerSafetyTest, ANameThatIsNotUtf8IsCommittedAsItsBytes) {
   GitRepo repo;
   repo.git({"config", "user.name", "Composer Tester"});
   repo.git({"config", "user.email", "composer@example.com"});
   const std::string name = "notes/caf\xe9.md";
+  const std::string lookalike = "notes/caf\xEF\xBF\xBD.md";
   repo.write(name, "one\n");
+  repo.write(lookalike, "one\n");
   repo.git({"add", "."});
   repo.commit_staged("base");
   repo.write(name, "two\n");
+  repo.write(lookalike, "two\n");
   const std::string id = catalogue(repo);
-  const json::Value groups = proposal(id);
+  const auto committed = [&] {
+    return repo.git({"-c", "core.quotePath=false", "show", "--format=", "--name-only", "HEAD"});
+  };
+
+  json::Value groups = proposal(id);
+  ASSERT_EQ(groups.as_array().size(), 1u) << groups.dump();
+  json::Value& group = groups.as_array()[0];
+  // Both names show as the lookalike's text; the byte forms tell them apart.
+  ASSERT_TRUE(group.find("rawFilePaths"));
+  EXPECT_EQ(group.find("rawFilePaths")->dump(), R"(["notes/caf\\xE9.md",")" + lookalike + R"("])");
+  json::Value texts = json::Value::array();
+  texts.push_back(lookalike);
+  group.set("filePaths", texts);
+  group.set("rawFilePaths", nullptr);
+  IpcAnswer lookalike_applied = apply(id, groups);
+  ASSERT_TRUE(lookalike_applied.ok) << lookalike_applied.body;
+  EXPECT_EQ(committed(), lookalike + "\n");
+
+  groups = proposal(id);
   ASSERT_EQ(groups.as_array().size(), 1u) << groups.dump();
   IpcAnswer applied = apply(id, groups);
   ASSERT_TRUE(applied.ok) << applied.body;
-  EXPECT_EQ(repo.git({"-c", "core.quotePath=false", "show", "--format=", "--name-only", "HEAD"}),
-            name + "\n");
+  EXPECT_EQ(committed(), name + "\n");
   EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
 }
 

@@ -194,7 +194,7 @@ class OpenInBridgeTest : public ::testing::Test {
 };
 
 TEST_F(OpenInBridgeTest, FilesAreLocatedInsideTheWorkingFolderAndHandedToTheirPrograms) {
-  EXPECT_EQ(call_on("util_file_location", "src\\main.c"),
+  EXPECT_EQ(call_on("util_file_location", "src/main.c"),
             R"({"name":"main.c","relativePath":"src/main.c","absolutePath":)" +
                 json::quote(root_ + "/src/main.c") + R"(,"exists":true,"editorAvailable":false})");
   EXPECT_EQ(call_on("util_file_location", "src"),
@@ -220,6 +220,42 @@ TEST_F(OpenInBridgeTest, FilesAreLocatedInsideTheWorkingFolderAndHandedToTheirPr
   EXPECT_EQ(call_on("util_open_file", "src/main.c"), "null");
   const std::string opened = recorded(bin_ / "xdg-open");
   EXPECT_NE(opened.find("\n" + root_ + "/src/main.c\n"), std::string::npos) << opened;
+}
+
+// A file is named by its text ("path", taken as it is) or by its byte form ("rawPath"): a
+// name that is not UTF-8 is reached by its bytes, never by the name that displays alike, and
+// a name that holds a backslash is one name, whichever way it is spelled.
+TEST_F(OpenInBridgeTest, AFileIsNamedByItsTextOrByItsByteForm) {
+  for (const char* name : {"x-\xFF.txt", "x-\xEF\xBF\xBD.txt", "a\\x41.txt", "aA.txt"})
+    repo_.write(name, "text\n");
+  auto by_bytes = [&](const std::string& command, std::string_view form) {
+    return bridge_.call(command, R"({"repoId":)" + id_ + R"(,"rawPath":)" + json::quote(form) + "}");
+  };
+
+  const std::string shown = root_ + "/x-\xEF\xBF\xBD.txt";  // how both names display
+  EXPECT_EQ(by_bytes("util_file_location", "x-\\xFF.txt").reply,
+            R"({"name":"x-�.txt","relativePath":"x-�.txt","absolutePath":)" +
+                json::quote(shown) +
+                R"(,"exists":true,"editorAvailable":false,"rawRelativePath":"x-\\xFF.txt",)"
+                R"("rawAbsolutePath":)" + json::quote(root_ + "/x-\\xFF.txt") + "}");
+  EXPECT_EQ(by_bytes("util_open_file", "x-\\xFF.txt").reply, "null");
+  const std::string opened = recorded(bin_ / "xdg-open");
+  EXPECT_NE(opened.find("\n" + root_ + "/x-\xFF.txt\n"), std::string::npos) << opened;
+
+  const std::string spelled = R"({"name":"a\\x41.txt","relativePath":"a\\x41.txt","absolutePath":)" +
+                              json::quote(root_ + "/a\\x41.txt") +
+                              R"(,"exists":true,"editorAvailable":false,"rawRelativePath":"a\\x5Cx41.txt",)"
+                              R"("rawAbsolutePath":)" + json::quote(root_ + "/a\\x5Cx41.txt") + "}";
+  EXPECT_EQ(call_on("util_file_location", "a\\x41.txt"), spelled);
+  EXPECT_EQ(by_bytes("util_file_location", "a\\x5Cx41.txt").reply, spelled);
+  // On Linux a backslash is a character of a name, never a separator.
+  EXPECT_NE(call_on("util_file_location", "src\\main.c").find(R"("exists":false)"), std::string::npos);
+
+  IpcAnswer malformed = by_bytes("util_file_location", "a\\b");
+  EXPECT_EQ(text_member(malformed.value, "code"), "VNT-OPERATION-0002") << malformed.body;
+  EXPECT_NE(text_member(malformed.value, "whatHappened").find("is not a path's byte form"),
+            std::string::npos)
+      << malformed.body;
 }
 
 TEST_F(OpenInBridgeTest, TheRepositoryOpensInATerminalTheFileManagerAndAnEditor) {

@@ -94,9 +94,8 @@ Result<json::Value> Assistant::composer_apply(
   // Under the lease, so the proposal checked against is the one the groups will meet.
   VNT_TRY(const std::vector<semantic_composer::CommitGroupProposal> proposed,
           proposal_now(resolved.context));
-  VNT_TRY(const std::vector<std::string> path_bytes, git::ops::changed_path_bytes(resolved.context));
   VNT_TRY(const std::vector<semantic_composer::CommitGroupProposal> checked,
-          semantic_composer::checked_against_proposal(groups, proposed, path_bytes,
+          semantic_composer::checked_against_proposal(groups, proposed,
                                                       resolved.context.safe_mode));
   ComposerRunMark mark(composer_runs_folder(app_db_path_), std::string(repository_id));
   semantic_composer::ApplyOptions options;

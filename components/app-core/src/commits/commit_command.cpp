@@ -65,7 +65,13 @@ bool same_payload(const CommitRequest& request, const OperationRecord& operation
     const std::string* text = stored(operation, key);
     return text && text_equals_bool(*text, value);
   };
-  const std::string* paths = stored(operation, "expectedStagedPaths");
+  // Git's bytes are compared by their byte forms; a journal written before it kept them
+  // only as display text.
+  const std::string* forms = stored(operation, "rawExpectedStagedPaths");
+  const std::string* texts = stored(operation, "expectedStagedPaths");
+  const bool paths_match =
+      forms ? *forms == staged_path_forms_json(request.expected_staged_paths)
+            : texts && staged_paths_text_equals(*texts, request.expected_staged_paths);
   const std::string* head_oid = stored(operation, "expectedHeadOid");
   return equals("message", request.message) &&
          trimmed_matches(operation, "description", request.description) &&
@@ -73,7 +79,7 @@ bool same_payload(const CommitRequest& request, const OperationRecord& operation
          trimmed_matches(operation, "newBranchName", request.new_branch_name) &&
          flag("sign", request.sign) &&
          equals("expectedIndexTreeOid", request.expected_index_tree_oid) &&
-         paths && staged_paths_text_equals(*paths, request.expected_staged_paths) &&
+         paths_match &&
          equals("expectedHeadRef", request.expected_head_ref) && head_oid &&
          optional_text_equals(request.expected_head_oid, *head_oid);
 }
@@ -87,6 +93,7 @@ orchestrator::ParameterMap commit_parameters(const CommitRequest& request) {
       {"sign", request.sign ? "true" : "false"},
       {"expectedIndexTreeOid", request.expected_index_tree_oid},
       {"expectedStagedPaths", staged_paths_json(request.expected_staged_paths)},
+      {"rawExpectedStagedPaths", staged_path_forms_json(request.expected_staged_paths)},
       {"expectedHeadRef", request.expected_head_ref},
       {"expectedHeadOid", request.expected_head_oid.value_or("")},
       {"beforeHeadRef", request.expected_head_ref},
@@ -146,6 +153,13 @@ std::string staged_paths_json(const std::vector<std::string>& paths) {
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
   return json::to_json(sorted);
+}
+
+std::string staged_path_forms_json(const std::vector<std::string>& paths) {
+  std::vector<std::string> forms;
+  forms.reserve(paths.size());
+  for (const std::string& path : paths) forms.push_back(path_byte_form(path));
+  return staged_paths_json(forms);
 }
 
 bool staged_paths_text_equals(std::string_view text, const std::vector<std::string>& paths) {
@@ -274,8 +288,13 @@ Result<CommitResult> Operations::commit_execute(const orchestrator::RepositoryLe
 }
 
 Result<CommitResult> Operations::repository_commit(std::string_view repository_id,
-                                                   const CommitRequest& request) const {
+                                                   const CommitRequest& sent) const {
   VNT_TRY(const ResolvedRepository resolved, resolve_repository(repository_id));
+  // The reviewed paths as Git's bytes from here on, so that each is compared exactly.
+  CommitRequest request = sent;
+  VNT_TRY(request.expected_staged_paths,
+          paths_given(sent.expected_staged_paths, sent.raw_expected_staged_paths));
+  request.raw_expected_staged_paths.reset();
   VNT_TRY_VOID(check_request_id(request.request_id));
   if (text::trim_unicode_whitespace(request.message).empty())
     return invalid_request_error("commit message must not be empty");

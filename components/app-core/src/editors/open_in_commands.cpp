@@ -29,17 +29,26 @@ bool is_drive_prefix(std::string_view component) {
           (component[0] >= 'a' && component[0] <= 'z'));
 }
 
-// The plain-name components of a repository-relative path, "/" and "\" both separating, or
-// none when the path may not be used: empty, rooted (which covers shares), a drive prefix, a
-// leading ".", a ".." anywhere, a NUL byte. Later "." and empty components are dropped.
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+#else
+// On Linux a backslash is an ordinary character of a file name (as for the Git adapter):
+// "a\b.txt" is one file, and reading it as "a/b.txt" would open another.
+constexpr std::string_view kSeparators = "/";
+#endif
+
+// The plain-name components of a repository-relative path (Git's bytes), split at the
+// platform's separators, or none when the path may not be used: empty, rooted (which covers
+// shares), a drive prefix, a leading ".", a ".." anywhere, a NUL byte. Later "." and empty
+// components are dropped.
 std::optional<std::vector<std::string>> relative_components(std::string_view path) {
-  if (path.empty() || path[0] == '/' || path[0] == '\\') return std::nullopt;
+  if (path.empty() || kSeparators.find(path[0]) != std::string_view::npos) return std::nullopt;
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> components;
   bool first = true;
   std::size_t start = 0;
   while (start <= path.size()) {
-    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    const std::size_t end = std::min(path.find_first_of(kSeparators, start), path.size());
     const std::string_view component = path.substr(start, end - start);
     if (first && (component == "." || is_drive_prefix(component))) return std::nullopt;
     if (component == "..") return std::nullopt;
@@ -175,12 +184,17 @@ Result<FileLocation> OpenIn::util_file_location(std::string_view repository_id,
     exists = fs::is_regular_file(resolved, ec);
   }
 
-  const std::string& name = components->back();
-  if (!text::is_valid_utf8(name)) return invalid_request_error("the file name is not valid UTF-8");
+  // A name need not be UTF-8: the record shows it as display text beside its byte form, and
+  // the file commands act on the bytes.
   std::string relative(path);
+#ifdef _WIN32
   std::replace(relative.begin(), relative.end(), '\\', '/');
-  return FileLocation{name, std::move(relative), text::lossy_utf8(resolved.string()), exists,
-                      !detect_editors(options_.editor_installations).empty()};
+#endif
+  FileLocation location{components->back(), std::move(relative), resolved.string(), exists,
+                        !detect_editors(options_.editor_installations).empty()};
+  location.raw_relative_path = byte_form_where_needed(location.relative_path);
+  location.raw_absolute_path = byte_form_where_needed(location.absolute_path);
+  return location;
 }
 
 Result<std::string> OpenIn::repository_file_checked(std::string_view repository_id,

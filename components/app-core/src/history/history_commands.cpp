@@ -68,7 +68,7 @@ Result<std::vector<history_tools::BlameLine>> History::history_blame(
     std::optional<std::pair<std::uint64_t, std::uint64_t>> range,
     const std::optional<std::string>& revision) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return history_tools::blame_range(resolved.context, path_from_byte_form(path), range, revision);
+  return history_tools::blame_range(resolved.context, path, range, revision);
 }
 
 Result<history_tools::BisectState> History::bisect_start(std::string_view repository_id,

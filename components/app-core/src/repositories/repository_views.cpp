@@ -95,7 +95,7 @@ Result<git::FileDiff> Repositories::repository_diff(
     std::string_view repository_id, std::string_view file_id, bool staged,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  // Ids and paths come back in their byte form (path_bytes.h): Git's bytes, exactly.
+  // An id is the path's byte form (path_bytes.h): Git's bytes, exactly.
   const std::string path = path_from_byte_form(file_id);
   VNT_TRY_VOID(refuse_git_folder_path(resolved.context, path));
   return engine::file_diff(resolved.context, path, staged, options);
@@ -113,22 +113,20 @@ Result<git::FileDiff> Repositories::repository_compare_diff(
     const std::optional<DiffDisplayOptions>& options, std::string_view base_ref,
     std::string_view head_ref) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::compare_file_diff(resolved.context, base_ref, head_ref,
-                                   path_from_byte_form(path), options);
+  return engine::compare_file_diff(resolved.context, base_ref, head_ref, path, options);
 }
 
 Result<git::FileDiff> Repositories::repository_commit_file_diff(
     std::string_view repository_id, std::string_view path, std::string_view oid,
     const std::optional<DiffDisplayOptions>& options) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::commit_file_diff(resolved.context, oid, path_from_byte_form(path), options);
+  return engine::commit_file_diff(resolved.context, oid, path, options);
 }
 
 Result<std::vector<git::CommitSummary>> Repositories::repository_file_history(
     std::string_view repository_id, std::uint32_t limit, std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return confirmed_listing(resolved.context,
-                           engine::file_history(resolved.context, path_from_byte_form(path), limit));
+  return confirmed_listing(resolved.context, engine::file_history(resolved.context, path, limit));
 }
 
 Result<std::vector<git::ReflogEntry>> Repositories::repository_reflog(
@@ -140,7 +138,7 @@ Result<std::vector<git::ReflogEntry>> Repositories::repository_reflog(
 Result<git::ConflictFile> Repositories::repository_conflict_file(std::string_view repository_id,
                                                                  std::string_view path) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
-  return engine::conflict_file(resolved.context, path_from_byte_form(path));
+  return engine::conflict_file(resolved.context, path);
 }
 
 Result<engine::MediaDiff> Repositories::diff_media(std::string_view repository_id,

@@ -51,12 +51,14 @@ UntrackedSelection select_listed(const git::GitContext& ctx, const std::vector<s
       if (!target) continue;
       if (target->size() > tar::kUstarLinkTargetLimit) {
         selection.unkept.push_back(std::move(file.path));
+        selection.unkept_bytes.push_back(std::move(file.raw_path));
         continue;
       }
       file.symbolic_link = true;
       file.link_target = std::move(*target);
     } else if (!S_ISREG(st.st_mode)) {
       selection.unkept.push_back(std::move(file.path));
+      selection.unkept_bytes.push_back(std::move(file.raw_path));
       continue;
     }
     file.executable = !file.symbolic_link && (st.st_mode & S_IXUSR) != 0;

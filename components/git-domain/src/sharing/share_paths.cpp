@@ -1,9 +1,9 @@
 #include "vantorel/git-domain/share_rules.h"
-#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-domain/share_rules_json.h"
 
 #include <algorithm>
 
+#include "escaped_path.h"
 #include "share_path_names.h"
 #include "vantorel/base/text.h"
 
@@ -130,54 +130,7 @@ Expected<std::string, SharePathRejection> path_rejection(std::string_view path) 
   return std::string(path);
 }
 
-// The share tree's display encoding; with `escape_backslash` the byte form of path_bytes.h.
-std::string escaped_path(std::string_view path, bool escape_backslash);
-
 std::string display_path(std::string_view path) { return escaped_path(path, false); }
-
-}  // namespace share_rules
-
-std::string path_byte_form(std::string_view bytes) {
-  if (is_plain_path(bytes)) return std::string(bytes);
-  return share_rules::escaped_path(bytes, true);
-}
-
-bool is_plain_path(std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '\\') return false;
-    // C1 controls are C2 80..C2 9F; any other high byte is settled by the UTF-8 check.
-  }
-  if (!text::is_valid_utf8(bytes)) return false;
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-    if (static_cast<unsigned char>(bytes[i]) == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F)
-      return false;
-  return true;
-}
-
-std::string path_from_byte_form(std::string_view form) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  if (form.find('\\') == std::string_view::npos) return std::string(form);
-  std::string bytes;
-  bytes.reserve(form.size());
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    if (form[i] == '\\' && i + 3 < form.size() && form[i + 1] == 'x' && hex(form[i + 2]) >= 0 &&
-        hex(form[i + 3]) >= 0) {
-      bytes += static_cast<char>(hex(form[i + 2]) * 16 + hex(form[i + 3]));
-      i += 3;
-      continue;
-    }
-    bytes += form[i];
-  }
-  return bytes;
-}
-
-namespace share_rules {
 
 std::string escaped_path(std::string_view path, bool escape_backslash) {
   static constexpr char kHex[] = "0123456789ABCDEF";

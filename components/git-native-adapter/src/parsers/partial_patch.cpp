@@ -251,6 +251,7 @@ Result<PartialPatch> build_partial_patch(const FileDiff& diff,
   if (result.hunk_count != map.size() || result.line_count == 0)
     return invalid_request_error("the selected hunk no longer contains an applicable change");
   result.path = diff.path;
+  result.raw_path = byte_form_where_needed(diff.path);
   return result;
 }
 

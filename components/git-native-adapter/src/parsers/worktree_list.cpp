@@ -4,6 +4,7 @@
 
 #include "status_support.h"
 #include "cli/cli.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-native-adapter/worktrees.h"
 
 namespace vnt::git {
@@ -42,7 +43,8 @@ void flush_worktree_record(const std::vector<std::string>& lines,
     }
   }
   if (info.path.empty()) return;
-  info.id = info.path;
+  info.id = path_byte_form(info.path);
+  info.raw_path = byte_form_where_needed(info.path);
   out.push_back(std::move(info));
 }
 
@@ -51,14 +53,14 @@ void flush_worktree_record(const std::vector<std::string>& lines,
 std::vector<WorktreeInfo> parse_worktree_list(std::string_view output) {
   std::vector<WorktreeInfo> records;
   std::vector<std::string> group;
-  std::string scratch;
   status_support::NulPieces pieces(output);
+  // Lines are kept as Git's bytes: a folder's name need not be UTF-8.
   while (auto piece = pieces.next()) {
     if (piece->empty()) {
       flush_worktree_record(group, records);
       group.clear();
     } else {
-      group.emplace_back(status_support::utf8_view(*piece, scratch));
+      group.emplace_back(*piece);
     }
   }
   flush_worktree_record(group, records);
@@ -68,9 +70,8 @@ std::vector<WorktreeInfo> parse_worktree_list(std::string_view output) {
 
 std::vector<std::string> parse_worktree_paths(std::string_view output) {
   constexpr std::string_view kItem = "worktree ";
-  const std::string decoded = lossy_utf8_string(output);
   std::vector<std::string> paths;
-  std::string_view rest = decoded;
+  std::string_view rest = output;  // Git's bytes: a folder's name need not be UTF-8
   while (!rest.empty()) {
     const std::size_t nul = rest.find('\0');
     const std::string_view item = rest.substr(0, nul);

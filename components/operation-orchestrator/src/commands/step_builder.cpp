@@ -25,6 +25,18 @@ CommandStep CommandStep::from_args(std::vector<std::string> args, std::string la
   return step;
 }
 
+std::vector<std::string> CommandStep::shown_argv() const {
+  std::vector<std::string> shown = argv;
+  for (const std::size_t position : path_arguments)
+    if (position < shown.size()) shown[position] = path_byte_form(shown[position]);
+  return shown;
+}
+
+void CommandStep::push_path(std::string path) {
+  path_arguments.push_back(argv.size());
+  argv.push_back(std::move(path));
+}
+
 CommandStep CommandStep::partial_apply(git::PartialChangeMode mode, std::string patch,
                                        std::string label) {
   CommandStep step;

@@ -363,7 +363,7 @@ class StepLoop {
 }  // namespace
 
 std::string command_text(const commands::CommandStep& step) {
-  return git::command_display_text(step.argv);
+  return git::command_display_text(step.shown_argv());
 }
 
 void emit_step_progress(const std::shared_ptr<OperationEventSink>& events,

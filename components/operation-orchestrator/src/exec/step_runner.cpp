@@ -166,7 +166,8 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   record.git_version = version ? *version : "unknown";
   // The journal keeps what it is given, so credentials in an argument never reach it.
   record.argv.push_back("git");
-  for (const std::string& arg : step.argv) record.argv.push_back(git::redact_command_text(arg));
+  const std::vector<std::string> shown = step.shown_argv();
+  for (const std::string& arg : shown) record.argv.push_back(git::redact_command_text(arg));
   record.cwd = git::lossy_utf8_string(ctx.working_dir.string());
   record.backend = "native";
 
@@ -184,13 +185,8 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
   if (step.rebase_plan)
     VNT_TRY_VOID(prepare_sequence_editor(*step.rebase_plan, scratch_parent, folder, options.env));
 
-  // The path arguments after "--" travel in their byte form (path_bytes.h); Git gets the bytes.
-  std::vector<std::string> argv = step.argv;
-  if (auto paths = std::find(argv.begin(), argv.end(), "--"); paths != argv.end())
-    for (auto it = paths + 1; it != argv.end(); ++it) *it = path_from_byte_form(*it);
-
   const auto started = std::chrono::steady_clock::now();
-  Result<git::GitOutput> ran = git::ops::run_write(ctx, argv, options);
+  Result<git::GitOutput> ran = git::ops::run_write(ctx, step.argv, options);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   record.duration_ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
@@ -222,7 +218,7 @@ Result<StepExecution> run_command_step(const git::GitContext& ctx,
     execution.outcome = remote_ahead_error("the pushed branch", 0);
   } else {
     std::string command = "git";
-    for (const std::string& arg : step.argv) command += " " + arg;
+    for (const std::string& arg : shown) command += " " + arg;
     // Git's whole answer, redacted: the reason reads past the transfer's progress lines, which
     // can fill any fixed number of bytes before it, and the error bounds its own length.
     execution.outcome = git_command_failed_error(

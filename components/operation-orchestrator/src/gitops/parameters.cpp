@@ -69,27 +69,59 @@ Result<std::vector<std::string>> param_commit_list(const ParameterMap& params,
 }
 
 Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& params) {
-  VNT_TRY(auto value, param_required(params, "paths"));
+  // The page sends the byte forms it holds (status ids) as "rawPaths", so that a name that is
+  // not UTF-8 is never taken for the one that displays alike; "paths" is text, so that a
+  // name holding "\x41" is that name.
+  const std::optional<std::string> byte_forms = param_optional(params, "rawPaths");
+  std::string_view key = byte_forms ? "rawPaths" : "paths";
+  VNT_TRY(auto value, byte_forms ? Result<std::string>(*byte_forms) : param_required(params, key));
   std::vector<std::string> paths;
   if (value.starts_with('[')) {
     auto parsed = parse_json_string_array(value);
     if (!parsed)
-      return invalid_request_error(
-          "paths must be a JSON string array or legacy comma-separated paths: " +
-          parsed.error().message);
+      return invalid_request_error(std::string(key) +
+                                   " must be a JSON string array or legacy comma-separated paths: " +
+                                   parsed.error().message);
     paths = std::move(parsed).value();
   } else {
     paths = comma_pieces(value);
   }
   if (paths.empty()) return invalid_request_error("at least one path is required");
-  // The page sends each path in its byte form (the status entry's id), so that a name that is
-  // not UTF-8 is never taken for the one that displays alike. Normalised as bytes, each stays
-  // in that form: previews, the journal and step arguments are JSON text, which holds it
-  // exactly, and the step runner hands Git the bytes.
-  for (std::string& path : paths) path = path_from_byte_form(path);
-  VNT_TRY(std::vector<std::string> normalized, normalize_repo_paths(paths));
-  for (std::string& path : normalized) path = path_byte_form(path);
-  return normalized;
+  if (byte_forms) {
+    for (std::string& path : paths) {
+      VNT_TRY(std::string bytes, bytes_of_byte_form(path));
+      path = std::move(bytes);
+    }
+  }
+  return normalize_repo_paths(paths);
+}
+
+Result<std::optional<std::string>> param_path(const ParameterMap& params, std::string_view key,
+                                              std::string_view raw_key) {
+  if (auto form = param_optional(params, raw_key)) {
+    VNT_TRY(std::string bytes, bytes_of_byte_form(*form));
+    return std::optional<std::string>(std::move(bytes));
+  }
+  return param_optional(params, key);
+}
+
+Result<std::optional<std::vector<std::string>>> param_reviewed_staged_paths(
+    const ParameterMap& params) {
+  const std::optional<std::string> forms = param_raw(params, "rawExpectedStagedPaths");
+  const std::string_view key = forms ? "rawExpectedStagedPaths" : "expectedStagedPaths";
+  const std::optional<std::string> text = forms ? forms : param_raw(params, key);
+  if (!text) return std::optional<std::vector<std::string>>();
+  auto listed = parse_json_string_array(*text);
+  if (!listed)
+    return invalid_request_error(std::string(key) + " must be a JSON string array: " +
+                                 listed.error().message);
+  if (forms) {
+    for (std::string& path : *listed) {
+      VNT_TRY(std::string bytes, bytes_of_byte_form(path));
+      path = std::move(bytes);
+    }
+  }
+  return std::optional<std::vector<std::string>>(std::move(*listed));
 }
 
 Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths) {

@@ -99,8 +99,7 @@ FilesTouched sorted_touches(const git::GitContext& ctx, const std::map<std::stri
   FilesTouched files;
   for (const auto& [path, touch] : touches) {
     if (touch == Touch::OverwrittenIfOnDisk && !lies_on_disk(ctx, path)) continue;
-    (touch == Touch::Deleted ? files.deleted : files.overwritten)
-        .push_back(git::lossy_utf8_string(path));
+    (touch == Touch::Deleted ? files.deleted : files.overwritten).push_back(path_byte_form(path));
   }
   return files;
 }

@@ -20,8 +20,9 @@ Result<std::vector<std::string>> capsule_archive_omissions(
   VNT_TRY(checkpoint::UntrackedSelection selection,
           checkpoint::select_untracked_for_archive(ctx, scope));
   std::vector<std::string> omitted;
-  std::vector<std::string> left_out = std::move(selection.skipped);
-  left_out.insert(left_out.end(), selection.unkept.begin(), selection.unkept.end());
+  // As Git's bytes, as the paths asked about are.
+  std::vector<std::string> left_out = std::move(selection.skipped_bytes);
+  left_out.insert(left_out.end(), selection.unkept_bytes.begin(), selection.unkept_bytes.end());
   for (const std::string& file : left_out) {
     for (const std::string& selected : untracked_paths) {
       if (lies_under(file, selected)) {

@@ -139,14 +139,11 @@ Result<OperationRecord> OperationOrchestrator::planned_operation_record(
 
   std::vector<std::string> paths;
   if (type == OperationType::Commit || type == OperationType::Amend) {
-    const auto staged = gitops::param_raw(parameters, "expectedStagedPaths");
+    VNT_TRY(auto staged, gitops::param_reviewed_staged_paths(parameters));
     if (!staged)
       return invalid_request_error("a commit transaction must include its exact reviewed staged paths");
-    auto listed = gitops::parse_json_string_array(*staged);
-    if (!listed)
-      return invalid_request_error("expectedStagedPaths must be a JSON string array: " +
-                                   listed.error().message);
-    paths = std::move(*listed);
+    // In their byte forms, as every preview's paths.
+    for (const std::string& path : *staged) paths.push_back(path_byte_form(path));
   }
   paths.insert(paths.end(), preview.files_overwritten.begin(), preview.files_overwritten.end());
   paths.insert(paths.end(), preview.files_deleted.begin(), preview.files_deleted.end());

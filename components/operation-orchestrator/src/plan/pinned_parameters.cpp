@@ -2,7 +2,6 @@
 // compares against, and the commit transaction's reviewed basis checked and written down.
 #include <algorithm>
 
-#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "plan/planning.h"
@@ -84,15 +83,12 @@ Result<void> plan::check_commit_request(const git::GitContext& ctx, OperationTyp
   const bool amend = type == OperationType::Amend;
   VNT_TRY(const gitops::HeadCommitBasis basis, gitops::head_commit_basis(ctx));
 
+  // Compared as Git's bytes, so that a name staged beside one that displays alike is told
+  // apart; written down as display text and as byte forms.
   VNT_TRY(std::vector<std::string> staged, gitops::staged_paths(ctx));
-  // A reviewer holds every path as text, so a name that is not UTF-8 is compared in that form.
-  for (std::string& path : staged) path = text::lossy_utf8(path);
   std::sort(staged.begin(), staged.end());
-  if (const auto reviewed_text = gitops::param_raw(parameters, "expectedStagedPaths")) {
-    auto reviewed = gitops::parse_json_string_array(*reviewed_text);
-    if (!reviewed)
-      return invalid_request_error("expectedStagedPaths must be a JSON string array: " +
-                                   reviewed.error().message);
+  VNT_TRY(auto reviewed, gitops::param_reviewed_staged_paths(parameters));
+  if (reviewed) {
     std::sort(reviewed->begin(), reviewed->end());
     if (*reviewed != staged)
       return invalid_request_error(
@@ -100,6 +96,11 @@ Result<void> plan::check_commit_request(const git::GitContext& ctx, OperationTyp
           "staged diff before retrying");
   }
   parameters["expectedStagedPaths"] = json::to_json(staged);
+  std::vector<std::string> forms;
+  forms.reserve(staged.size());
+  for (const std::string& path : staged) forms.push_back(path_byte_form(path));
+  std::sort(forms.begin(), forms.end());
+  parameters["rawExpectedStagedPaths"] = json::to_json(forms);
 
   if (const auto ref = gitops::param_raw(parameters, "expectedHeadRef")) {
     const bool well_formed = *ref == "HEAD" || (ref->size() >= 11 && ref->starts_with("refs/heads/"));

@@ -96,7 +96,7 @@ Result<OperationPreview> plan::build_preview(const CapsuleArchiveOmissions& omis
 
   plan::PlanDraft draft;
   for (const commands::CommandStep& step : steps)
-    draft.exact_commands.push_back(git::command_display_text(step.argv));
+    draft.exact_commands.push_back(git::command_display_text(step.shown_argv()));
   VNT_TRY(std::string head_ref, gitops::head_ref_name(ctx));
   // The counts take a whole status; the type's rules read what they need beside it.
   auto count = [&ctx] { return gitops::working_tree_counts(ctx); };

@@ -1,6 +1,5 @@
 // The doctor report: the newest stored report with the repair history as a text file in a
 // plain or a technical register, credentials always masked, known paths when asked.
-#include <map>
 #include <system_error>
 
 #include "evidence/collector.h"
@@ -8,7 +7,6 @@
 #include "vantorel/files/files.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
-#include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/repair-engine/doctor_json.h"
 #include "vantorel/repair-engine/repair_store.h"
 
@@ -33,40 +31,8 @@ void add_remote_entries(const git::GitContext& ctx, Entries& entries) {
     entries.emplace_back("remote", line.name + "\t" + line.url + (line.is_push ? " (push)" : " (fetch)"));
 }
 
-// Each run undone afterwards, by a restore of the checkpoint the repair took first: the line
-// that says so under the run, by run id.
-using Undos = std::map<std::string, std::string>;
-
-Result<Undos> undone_runs(const store::AppStore& db, std::string_view repository_id,
-                          const std::vector<RepairRun>& runs) {
-  Undos undos;
-  if (runs.empty()) return undos;
-  VNT_TRY(std::vector<OperationRecord> operations,
-          journal::list_operations(db, std::string(repository_id), std::nullopt, 0));
-  std::map<std::string, const OperationRecord*> by_id;
-  for (const OperationRecord& op : operations) by_id[op.id] = &op;
-  for (const RepairRun& run : runs) {
-    auto repair = by_id.find(run.operation_id);
-    if (repair == by_id.end() || !repair->second->rollback_plan.checkpoint_id) continue;
-    const std::string& checkpoint = *repair->second->rollback_plan.checkpoint_id;
-    for (const OperationRecord& op : operations) {
-      auto capsule = op.input_parameters.find("capsuleId");
-      if (op.type != OperationType::CapsuleRestore || capsule == op.input_parameters.end() ||
-          capsule->second != checkpoint || op.started_at < run.started_at)
-        continue;
-      if (op.status != OperationStatus::Succeeded && op.status != OperationStatus::RequiresIntervention)
-        continue;
-      undos[run.id] = "    undone: restored from its checkpoint " + checkpoint + " at " +
-                      op.completed_at.value_or(op.started_at) +
-                      (op.status == OperationStatus::Succeeded ? "" : " (with conflicts)");
-      break;
-    }
-  }
-  return undos;
-}
-
 std::string render(bool technical, const HealthReport& report, const std::vector<RepairRun>& runs,
-                   const Undos& undos, const Entries& environment, std::string_view repository_id,
+                   const Entries& environment, std::string_view repository_id,
                    std::string_view label) {
   std::string out;
   auto line = [&](std::string_view text) {
@@ -117,7 +83,9 @@ std::string render(bool technical, const HealthReport& report, const std::vector
            std::string(repair_outcome_text(run.result)) + " at " + run.started_at);
       if (!run.remaining_finding_ids.empty())
         line("    remaining findings: " + joined(run.remaining_finding_ids, ", "));
-      if (auto undo = undos.find(run.id); undo != undos.end()) line(undo->second);
+      if (run.undone)
+        line("    undone: restored from its checkpoint " + run.undone->checkpoint_id + " at " + run.undone->at +
+             (run.undone->with_conflicts ? " (with conflicts)" : ""));
     }
     line("");
   }
@@ -143,7 +111,6 @@ Result<DoctorExport> RepairStore::export_report(std::string_view repository_id, 
   VNT_TRY(auto report, latest_report(repository_id));
   if (!report) return invalid_request_error("no scan yet: run doctor_scan first");
   VNT_TRY(std::vector<RepairRun> runs, repair_history(repository_id));
-  VNT_TRY(const Undos undos, undone_runs(db_, repository_id, runs));
 
   Entries environment = {
       {"git version", request.git_version},
@@ -157,7 +124,7 @@ Result<DoctorExport> RepairStore::export_report(std::string_view repository_id, 
   const bool technical = request.kind == "technical";
 
   std::string text = git::redact_command_text(
-      render(technical, *report, runs, undos, environment, repository_id, request.repository_label));
+      render(technical, *report, runs, environment, repository_id, request.repository_label));
   if (request.redact_paths) text = redact_known_paths(*request.redact_paths, text);
 
   // A folder made here is its owner's alone, like the data folder it lies in; one that is there

@@ -29,7 +29,9 @@ Result<OperationPreview> rehearse_reset(const RehearsalRequest& request, bool ke
   VNT_TRY(const git::GitOutput diff,
           git::ops::run_sandboxed(sandbox.git, {"diff", "--name-only", "-z", "HEAD", target},
                                   git::checked_sandbox_run()));
-  std::vector<std::string> changed = git::parse_nul_path_texts(diff.stdout_bytes);
+  std::vector<std::string> changed = git::parse_nul_paths(diff.stdout_bytes);
+  // Shown in their byte forms, as every preview's paths.
+  for (std::string& path : changed) path = path_byte_form(path);
   VNT_TRY_VOID(git::ops::run_sandboxed(sandbox.git, {"reset", "--" + mode, target},
                                        git::checked_sandbox_run()));
   const std::optional<std::string> kept =

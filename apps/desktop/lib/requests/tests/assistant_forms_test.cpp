@@ -40,17 +40,26 @@ TEST(AssistantForms, AProposalIsReadBackForApplyAsItWasWritten) {
   EXPECT_EQ(written,
             R"([{"id":"grp-1","purpose":"Source changes","suggestedMessage":"feat: src",)"
             R"("filePaths":["src/a.rs"],"hunkIds":["h-1"],"dependsOnGroupIds":[],)"
-            R"("validationCommands":["cargo test -q"],"risk":"medium","warnings":[]}])");
+            R"("validationCommands":["cargo test -q"],"risk":"medium","warnings":[],)"
+            R"("rawFilePaths":null}])");
   auto parsed = json::parse(written);
   ASSERT_TRUE(parsed);
   auto read = commit_group_proposal_list_from_value(*parsed);
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(*read, std::vector<CommitGroupProposal>{proposal});
+  // A name that is not UTF-8 comes back by its byte form.
+  proposal.file_paths = {"src/caf\xE9.rs"};
+  proposal.raw_file_paths = std::vector<std::string>{"src/caf\\xE9.rs"};
+  auto bytes = json::parse(json::to_json(std::vector<CommitGroupProposal>{proposal}));
+  ASSERT_TRUE(bytes);
+  auto byte_forms = commit_group_proposal_list_from_value(*bytes);
+  ASSERT_TRUE(byte_forms) << byte_forms.error().message;
+  EXPECT_EQ(byte_forms->at(0).raw_file_paths, proposal.raw_file_paths);
 
   proposal.uncertainty_note = "pairs with grp-2";
   proposal.warnings = {"SEM-003"};
   EXPECT_NE(json::to_json(proposal).find(R"("risk":"medium","uncertaintyNote":"pairs with )"
-                                         R"(grp-2","warnings":["SEM-003"]})"),
+                                         R"(grp-2","warnings":["SEM-003"],)"),
             std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "read_cases.h"
 #include "vantorel/requests/records.h"
@@ -84,6 +85,8 @@ TEST(CommitRequestReader, Cases) {
       {"a path that is a number",
        commit_object_without("expectedStagedPaths").insert(1, R"("expectedStagedPaths":["a",2],)"),
        "invalid type: integer `2`, expected a string"},
+      {"the byte forms beside the texts", commit_object(R"(,"rawExpectedStagedPaths":["x-\\xFF.txt"])"),
+       with([](CommitRequest& r) { r.raw_expected_staged_paths = std::vector<std::string>{"x-\\xFF.txt"}; })},
       {"no paths", commit_object_without("expectedStagedPaths").insert(1, R"("expectedStagedPaths":[],)"),
        with([](CommitRequest& r) { r.expected_staged_paths.clear(); })},
       {"of two bad members the first key in byte order",
@@ -102,10 +105,12 @@ TEST(CommitRequestReader, Cases) {
        commit_object(R"(,"message":"Second")"), with([](CommitRequest& r) { r.message = "Second"; })},
       {"the array form", kArray11 + "]", basic()},
       {"an array of 10", R"(["r-1","Fix",null,false,"p",null,false,"t",[],"refs/heads/main"])",
-       "invalid length 10, expected struct CommitRequest with 11 elements"},
+       "invalid length 10, expected struct CommitRequest with 12 elements"},
       {"an array of 2", R"(["r-1","Fix"])",
-       "invalid length 2, expected struct CommitRequest with 11 elements"},
-      {"an array of 12", kArray11 + ",0]", "invalid length 12, expected fewer elements in array"},
+       "invalid length 2, expected struct CommitRequest with 12 elements"},
+      {"the array form with the byte forms last", kArray11 + R"(,["a\\x5C.txt"]])",
+       with([](CommitRequest& r) { r.raw_expected_staged_paths = std::vector<std::string>{"a\\x5C.txt"}; })},
+      {"an array of 13", kArray11 + ",null,0]", "invalid length 13, expected fewer elements in array"},
       {"an array of 12 with a bad element",
        R"(["r-1",7,null,false,"p",null,false,"t",[],"h",null,0])",
        "invalid type: integer `7`, expected a string"},

@@ -101,7 +101,7 @@ TEST(CommitGroupProposalListReader, Cases) {
        "invalid type: integer `1`, expected a string"},
       {"the array form", R"([["g1","p","m",["a"],["h1"],[],["make"],"low",null,[]]])", L{group()}},
       {"an array of nine", R"([["g1","p","m",["a"],["h1"],[],["make"],"low",null]])",
-       "invalid length 9, expected struct CommitGroupProposal with 10 elements"},
+       "invalid length 9, expected struct CommitGroupProposal with 11 elements"},
       {"the second element fails", "[" + proposal() + R"(,{"id":"g2"}])",
        "missing field `purpose`"},
       {"groups as an object", proposal(), "invalid type: map, expected a sequence"},

@@ -151,7 +151,12 @@ TEST(ConflictResolutionRequestReader, Cases) {
       {"the request's array form", R"(["f.txt","tok",["stage-existing"]])",
        resolve(git::ResolveStageExisting{})},
       {"a request array of two", R"(["f.txt","tok"])",
-       "invalid length 2, expected struct ConflictResolutionRequest with 3 elements"},
+       "invalid length 2, expected struct ConflictResolutionRequest with 4 elements"},
+      // The byte form in place of the text: a name that is not UTF-8, or one that holds "\x41".
+      {"the byte form", R"({"rawPath":"x-\\xFF.txt","expectedStateToken":"tok","resolution":["delete"]})",
+       ConflictResolutionRequest{"", "tok", ResolveDelete{}, "x-\\xFF.txt"}},
+      {"the array form with the byte form", R"(["","tok",["delete"],"a\\x5Cx41"])",
+       ConflictResolutionRequest{"", "tok", ResolveDelete{}, "a\\x5Cx41"}},
       {"a request that is a string", R"("f.txt")",
        "invalid type: string \"f.txt\", expected struct ConflictResolutionRequest"},
   });

@@ -111,11 +111,11 @@ TEST(WireTables, RecordKeysInFieldOrder) {
   } cases[] = {
       {"CommitRequest", keys_of<CommitRequest>(),
        "requestId message description amend profileId newBranchName sign "
-       "expectedIndexTreeOid expectedStagedPaths expectedHeadRef expectedHeadOid"},
+       "expectedIndexTreeOid expectedStagedPaths expectedHeadRef expectedHeadOid rawExpectedStagedPaths"},
       {"GitAuthorIdentityUpdate", keys_of<GitAuthorIdentityUpdate>(), "scope name email"},
       {"DiffDisplayOptions", keys_of<DiffDisplayOptions>(), "whitespace contextLines"},
       {"ConflictResolutionRequest", keys_of<git::ConflictResolutionRequest>(),
-       "path expectedStateToken resolution"},
+       "path expectedStateToken resolution rawPath"},
       {"PlanOperationRequest", keys_of<PlanOperationRequest>(),
        "requestId repositoryId type intent parameters"},
       {"ExecuteOperationRequest", keys_of<ExecuteOperationRequest>(), "operationId confirmedAt"},
@@ -124,7 +124,7 @@ TEST(WireTables, RecordKeysInFieldOrder) {
       {"SettingsWritePatch", keys_of<SettingsWritePatch>(), "groupId key value"},
       {"CommitGroupProposal", keys_of<CommitGroupProposal>(),
        "id purpose suggestedMessage filePaths hunkIds dependsOnGroupIds validationCommands "
-       "risk uncertaintyNote warnings"},
+       "risk uncertaintyNote warnings rawFilePaths"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.keys, c.expected) << c.name;
 }

@@ -27,6 +27,9 @@ struct CommitRequest {
   std::vector<std::string> expected_staged_paths;  // in any order, repeats kept
   std::string expected_head_ref;                   // "refs/heads/..." or "HEAD"
   std::optional<std::string> expected_head_oid;    // none: HEAD had no commit yet
+  // The reviewed paths' byte forms (path_bytes.h), which stand in for the texts when given:
+  // the page holds every path so, and a name that is not UTF-8 has no text of its own.
+  std::optional<std::vector<std::string>> raw_expected_staged_paths;
   friend bool operator==(const CommitRequest&, const CommitRequest&) = default;
 };
 
@@ -53,8 +56,10 @@ Result<CommitResult> commit_outcome_from_operation(const OperationRecord& operat
 // True when `text` spells `value` ("true" or "false" exactly).
 bool text_equals_bool(std::string_view text, bool value);
 // The paths sorted by byte order (repeats kept) as a compact JSON array of strings: the form
-// in which a commit's reviewed paths are stored and compared.
+// in which a commit's reviewed paths are stored and compared, as display text under
+// "expectedStagedPaths" and as byte forms under "rawExpectedStagedPaths".
 std::string staged_paths_json(const std::vector<std::string>& paths);
+std::string staged_path_forms_json(const std::vector<std::string>& paths);
 bool staged_paths_text_equals(std::string_view text, const std::vector<std::string>& paths);
 // An absent value matches only the empty text.
 bool optional_text_equals(const std::optional<std::string>& value, std::string_view text);

@@ -1,4 +1,5 @@
-// The JSON forms of a commit: the request as the page sends it, and the result, "oid" first,
+// The JSON forms of a commit: the request as the page sends it ("rawExpectedStagedPaths" left
+// out of the array form as its last element), and the result, "oid" first,
 // written as null when no commit is known, "redactedError" last, and only on a commit that was
 // not made.
 #pragma once
@@ -25,7 +26,8 @@ struct vnt::json::Record<vnt::core::CommitRequest> {
       json::required("expectedIndexTreeOid", &T::expected_index_tree_oid),
       json::required("expectedStagedPaths", &T::expected_staged_paths),
       json::required("expectedHeadRef", &T::expected_head_ref),
-      json::optional("expectedHeadOid", &T::expected_head_oid)};
+      json::optional("expectedHeadOid", &T::expected_head_oid),
+      json::defaulted("rawExpectedStagedPaths", &T::raw_expected_staged_paths)};
 };
 
 template <>

@@ -12,6 +12,15 @@
 #include "vantorel/repair-engine/repair-engine.h"
 
 template <>
+struct vnt::json::Record<vnt::repair_engine::RepairUndo> {
+  using T = vnt::repair_engine::RepairUndo;
+  static constexpr std::string_view name = "RepairUndo";
+  static constexpr auto fields = std::tuple{json::required("checkpointId", &T::checkpoint_id),
+                                            json::required("at", &T::at),
+                                            json::required("withConflicts", &T::with_conflicts)};
+};
+
+template <>
 struct vnt::json::Record<vnt::repair_engine::RepairRun> {
   using T = vnt::repair_engine::RepairRun;
   static constexpr std::string_view name = "RepairRun";
@@ -24,7 +33,8 @@ struct vnt::json::Record<vnt::repair_engine::RepairRun> {
       json::required("result", &T::result),
       json::required("startedAt", &T::started_at),
       json::optional("completedAt", &T::completed_at),
-      json::required("remainingFindingIds", &T::remaining_finding_ids)};
+      json::required("remainingFindingIds", &T::remaining_finding_ids),
+      json::optional("undone", &T::undone)};
 };
 
 template <>

@@ -46,5 +46,7 @@ struct vnt::json::Record<vnt::core::FileLocation> {
   static constexpr auto fields = std::tuple{
       json::required("name", &T::name), json::required("relativePath", &T::relative_path),
       json::required("absolutePath", &T::absolute_path), json::required("exists", &T::exists),
-      json::required("editorAvailable", &T::editor_available)};
+      json::required("editorAvailable", &T::editor_available),
+      json::optional("rawRelativePath", &T::raw_relative_path),
+      json::optional("rawAbsolutePath", &T::raw_absolute_path)};
 };

@@ -74,7 +74,8 @@ class Repositories : Room {
   // The plain views: resolve, then hand every argument to the engine unchanged; its bounds
   // and refusals are the answer. The log and file history answer an empty list only where
   // Git still reads the repository (else Git's failure); an offset past the end, however
-  // large, is an empty page.
+  // large, is an empty page. A path is Git's bytes; a file id is a status entry's id, the
+  // path's byte form (path_bytes.h).
   Result<std::vector<git::CommitSummary>> repository_log(std::string_view repository_id,
                                                          std::uint64_t offset,
                                                          std::uint32_t limit) const;

@@ -193,6 +193,7 @@ struct UntrackedSelection {
   std::vector<std::string> skipped;        // lossy UTF-8, for display
   std::vector<std::string> skipped_bytes;  // the same paths as Git listed them
   std::vector<std::string> unkept;
+  std::vector<std::string> unkept_bytes;   // the same paths as Git listed them
 };
 Result<UntrackedSelection> select_untracked_for_archive(
     const git::GitContext& ctx, UntrackedScope scope = UntrackedScope::WithoutIgnored);

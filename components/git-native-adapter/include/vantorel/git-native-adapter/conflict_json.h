@@ -1,7 +1,9 @@
 // The JSON forms of the conflict records. A side is {"oid", "content"}, each left out when
 // absent (its binary and too-large flags are not written); the resolution is a record tagged
 // by "kind", "write" carrying "content", read from an object or from an array that starts
-// with the tag.
+// with the tag. Paths are display text with their byte forms beside them where needed; a
+// request names its file by "path" (a text) or by "rawPath" (the byte form) in its place,
+// which its array form may leave out as its last element.
 #pragma once
 
 #include <tuple>
@@ -43,7 +45,8 @@ struct vnt::json::Record<vnt::git::ConflictFile> {
       json::required("path", &T::path),         json::required("base", &T::base),
       json::required("ours", &T::ours),         json::required("theirs", &T::theirs),
       json::required("worktree", &T::worktree), json::required("stateToken", &T::state_token),
-      json::required("isBinary", &T::is_binary), json::optional("tooLarge", &T::too_large)};
+      json::required("isBinary", &T::is_binary), json::optional("tooLarge", &T::too_large),
+      json::optional("rawPath", &T::raw_path)};
 };
 
 template <>
@@ -51,9 +54,9 @@ struct vnt::json::Record<vnt::git::ConflictResolutionRequest> {
   using T = vnt::git::ConflictResolutionRequest;
   static constexpr std::string_view name = "ConflictResolutionRequest";
   static constexpr auto fields = std::tuple{
-      json::required("path", &T::path),
+      json::defaulted("path", &T::path),
       json::required("expectedStateToken", &T::expected_state_token),
-      json::required("resolution", &T::resolution)};
+      json::required("resolution", &T::resolution), json::defaulted("rawPath", &T::raw_path)};
 };
 
 template <>
@@ -62,5 +65,7 @@ struct vnt::json::Record<vnt::git::ConflictResolutionResult> {
   static constexpr std::string_view name = "ConflictResolutionResult";
   static constexpr auto fields = std::tuple{
       json::required("path", &T::path), json::required("staged", &T::staged),
-      json::required("remainingConflicts", &T::remaining_conflicts)};
+      json::required("remainingConflicts", &T::remaining_conflicts),
+      json::optional("rawPath", &T::raw_path),
+      json::optional("rawRemainingConflicts", &T::raw_remaining_conflicts)};
 };

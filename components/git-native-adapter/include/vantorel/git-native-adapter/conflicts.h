@@ -42,7 +42,7 @@ struct ConflictSide {
 };
 
 struct ConflictFile {
-  std::string path;
+  std::string path;  // Git's bytes; the JSON form writes them as display text
   ConflictSide base;
   ConflictSide ours;
   ConflictSide theirs;
@@ -50,6 +50,7 @@ struct ConflictFile {
   std::string state_token;
   bool is_binary = false;
   std::optional<bool> too_large;  // true, or absent
+  std::optional<std::string> raw_path;  // the byte form where the display text is not it
   friend bool operator==(const ConflictFile&, const ConflictFile&) = default;
 };
 
@@ -76,17 +77,21 @@ using ConflictResolution = std::variant<ResolveWrite, ResolveDelete, ResolveUseO
                                         ResolveUseTheirs, ResolveStageExisting>;
 
 struct ConflictResolutionRequest {
-  std::string path;
+  std::string path;  // a text taken as it is; "" when the byte form names the file
   std::string expected_state_token;
   ConflictResolution resolution;
+  std::optional<std::string> raw_path;  // the byte form (path_bytes.h), in place of `path`
   friend bool operator==(const ConflictResolutionRequest&,
                          const ConflictResolutionRequest&) = default;
 };
 
 struct ConflictResolutionResult {
-  std::string path;
+  std::string path;  // Git's bytes, as are the remaining paths
   bool staged = true;
   std::vector<std::string> remaining_conflicts;  // in the order of a fresh status
+  // The byte forms where the display texts are not them.
+  std::optional<std::string> raw_path;
+  std::optional<std::vector<std::string>> raw_remaining_conflicts;
   friend bool operator==(const ConflictResolutionResult&,
                          const ConflictResolutionResult&) = default;
 };
@@ -101,6 +106,9 @@ VntError conflict_read_error(int os_error);
 // VNT-OPERATION-0001 for malformed records; VNT-OPERATION-0002 for a conflicted submodule or
 // a path without conflict stages.
 Result<ConflictStages> parse_conflict_stages(std::string_view output, std::string_view rel_path);
+
+// The request's file as Git's bytes, normalised: its byte form when given, else its text.
+Result<std::string> requested_path(const ConflictResolutionRequest& request);
 
 namespace ops {
 

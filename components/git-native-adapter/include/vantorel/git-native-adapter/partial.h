@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,11 @@ struct PartialDiffSelection {
 };
 
 struct PartialDiffMutationRequest {
-  std::string path;
+  std::string path;  // a text taken as it is; "" when the byte form names the file
   bool staged = false;  // the reviewed diff was HEAD to index
   std::string expected_state_token;
   std::vector<PartialDiffSelection> selections;
+  std::optional<std::string> raw_path;  // the byte form (path_bytes.h), in place of `path`
 
   friend bool operator==(const PartialDiffMutationRequest&,
                          const PartialDiffMutationRequest&) = default;
@@ -36,10 +38,11 @@ struct PartialDiffMutationRequest {
 enum class PartialChangeMode { Stage, Unstage, Discard };
 
 struct PartialPatch {
-  std::string path;
+  std::string path;  // Git's bytes; the JSON form writes them as display text
   std::string patch;
   uint64_t hunk_count = 0;
   uint64_t line_count = 0;
+  std::optional<std::string> raw_path;  // the byte form where the display text is not it
 
   friend bool operator==(const PartialPatch&, const PartialPatch&) = default;
 };
@@ -65,6 +68,9 @@ std::string quote_patch_path(std::string_view prefix, std::string_view path);
 
 // "start" when count is 1, else "start,count".
 std::string format_hunk_range(uint64_t start, uint64_t count);
+
+// The request's file as Git's bytes, normalised: its byte form when given, else its text.
+Result<std::string> requested_path(const PartialDiffMutationRequest& request);
 
 namespace ops {
 

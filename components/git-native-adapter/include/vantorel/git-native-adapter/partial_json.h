@@ -1,5 +1,6 @@
 // The JSON forms of a partial-change request and of the patch prepared for it. Every key of
-// the request is required.
+// the request is required but "path", which the byte form "rawPath" may stand in for (and
+// which the array form may leave out as its last element).
 #pragma once
 
 #include <tuple>
@@ -20,9 +21,9 @@ struct vnt::json::Record<vnt::git::PartialDiffMutationRequest> {
   using T = vnt::git::PartialDiffMutationRequest;
   static constexpr std::string_view name = "PartialDiffMutationRequest";
   static constexpr auto fields = std::tuple{
-      json::required("path", &T::path), json::required("staged", &T::staged),
+      json::defaulted("path", &T::path), json::required("staged", &T::staged),
       json::required("expectedStateToken", &T::expected_state_token),
-      json::required("selections", &T::selections)};
+      json::required("selections", &T::selections), json::defaulted("rawPath", &T::raw_path)};
 };
 
 template <>
@@ -31,5 +32,6 @@ struct vnt::json::Record<vnt::git::PartialPatch> {
   static constexpr std::string_view name = "PartialPatch";
   static constexpr auto fields = std::tuple{
       json::required("path", &T::path), json::required("patch", &T::patch),
-      json::required("hunkCount", &T::hunk_count), json::required("lineCount", &T::line_count)};
+      json::required("hunkCount", &T::hunk_count), json::required("lineCount", &T::line_count),
+      json::optional("rawPath", &T::raw_path)};
 };

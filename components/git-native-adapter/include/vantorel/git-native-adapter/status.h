@@ -117,23 +117,18 @@ Result<uint32_t> unmerged_entry_count(const GitContext& ctx);
 
 }  // namespace ops
 
-// The paths of NUL-separated output (`-z` listings), each as lossy UTF-8, in order, empty
+// The paths of NUL-separated output (`-z` listings), each as Git's bytes, in order, empty
 // items dropped. Never fails.
-std::vector<std::string> parse_nul_path_texts(std::string_view bytes);
+std::vector<std::string> parse_nul_paths(std::string_view bytes);
 
 namespace ops {
 
-// Paths with changes, each as lossy UTF-8, in Git's order, empty items dropped; a non-zero
+// Paths with changes, each as Git's bytes, in Git's order, empty items dropped; a non-zero
 // exit is an error, never an empty list. Staged: `diff --cached --name-only -z`; unstaged:
 // `diff --name-only -z`; added to the index since `tree` (a commit or tree id):
 // `diff-index --cached --name-only --diff-filter=A -z <tree> --`.
 Result<std::vector<std::string>> staged_paths(const GitContext& ctx);
 Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx);
-// Every changed path as Git's own bytes, which the status and the lists above give as lossy
-// text: the staged, the unstaged and the untracked ones (`diff --cached`, `diff` and
-// `ls-files --others --exclude-standard`, each `-z`), in that order, repeats kept. A failed
-// run is its error.
-Result<std::vector<std::string>> changed_path_bytes(const GitContext& ctx);
 Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
                                                             std::string_view tree);
 

@@ -92,7 +92,8 @@ struct Record<git::WorktreeInfo> {
       required("locked", &T::locked),
       optional("prunableReason", &T::prunable_reason),
       required("isAgentSession", &T::is_agent_session),
-      required("dirtyFiles", &T::dirty_files)};
+      required("dirtyFiles", &T::dirty_files),
+      optional("rawPath", &T::raw_path)};
 };
 
 template <>
@@ -106,7 +107,8 @@ struct Record<git::SubmoduleInfo> {
       optional("currentOid", &T::current_oid),
       required("initialized", &T::initialized),
       required("dirty", &T::dirty),
-      optional("branch", &T::branch)};
+      optional("branch", &T::branch),
+      optional("rawPath", &T::raw_path)};
 };
 
 template <>
@@ -128,7 +130,8 @@ struct Record<git::OperationInProgress> {
       required("conflictedPaths", &T::conflicted_paths),
       required("canContinue", &T::can_continue),
       required("canAbort", &T::can_abort),
-      optional("canSkip", &T::can_skip)};
+      optional("canSkip", &T::can_skip),
+      optional("rawConflictedPaths", &T::raw_conflicted_paths)};
 };
 
 // The head is a tagged variant: its tag under "kind", then the one field of that variant.

@@ -94,8 +94,8 @@ enum class PrunableReason { Moved, Missing, Stale };
 std::string_view prunable_reason_text(PrunableReason reason);
 
 struct WorktreeInfo {
-  std::string id;  // the path
-  std::string path;
+  std::string id;  // the path's byte form (path_bytes.h)
+  std::string path;  // Git's bytes; the JSON form writes them as display text
   std::optional<std::string> branch_ref;
   std::string head_oid;
   bool is_main = false;
@@ -103,18 +103,20 @@ struct WorktreeInfo {
   std::optional<PrunableReason> prunable_reason;
   bool is_agent_session = false;
   uint32_t dirty_files = 0;
+  std::optional<std::string> raw_path;  // the byte form where the display text is not it
 
   friend bool operator==(const WorktreeInfo&, const WorktreeInfo&) = default;
 };
 
 struct SubmoduleInfo {
-  std::string path;
+  std::string path;  // Git's bytes; the JSON form writes them as display text
   std::string url;  // credentials removed; empty when none is configured
   std::string recorded_oid;
   std::optional<std::string> current_oid;  // absent when not initialized
   bool initialized = false;
   bool dirty = false;
   std::optional<std::string> branch;
+  std::optional<std::string> raw_path;  // the byte form where the display text is not it
 
   friend bool operator==(const SubmoduleInfo&, const SubmoduleInfo&) = default;
 };
@@ -132,10 +134,12 @@ struct OperationInProgress {
   InProgressKind kind = InProgressKind::Merge;
   std::optional<std::string> onto_ref;
   std::optional<OperationStep> step;
-  std::vector<std::string> conflicted_paths;
+  std::vector<std::string> conflicted_paths;  // Git's bytes
   bool can_continue = false;
   bool can_abort = false;
   std::optional<bool> can_skip;
+  // The byte form of every conflicted path when any display text is not its own.
+  std::optional<std::vector<std::string>> raw_conflicted_paths;
 
   friend bool operator==(const OperationInProgress&, const OperationInProgress&) = default;
 };

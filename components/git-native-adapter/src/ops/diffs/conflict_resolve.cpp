@@ -54,6 +54,11 @@ Result<void> apply_resolution(const GitContext& ctx, const std::string& rel,
 
 }  // namespace
 
+Result<std::string> requested_path(const ConflictResolutionRequest& request) {
+  VNT_TRY(std::string bytes, path_given(request.path, request.raw_path));
+  return normalize_repo_relative_path(bytes);
+}
+
 namespace ops {
 
 Result<void> write_resolved_file(const fs::path& worktree, std::string_view rel_path,
@@ -108,7 +113,7 @@ Result<void> checkout_conflict_side(const GitContext& ctx, std::string_view rel_
 
 Result<ConflictResolutionResult> resolve_conflict(const GitContext& ctx,
                                                   const ConflictResolutionRequest& request) {
-  VNT_TRY(std::string rel, normalize_repo_relative_path(request.path));
+  VNT_TRY(std::string rel, requested_path(request));
   VNT_TRY(ConflictStages stages, read_conflict_stages(ctx, rel));
   VNT_TRY(ConflictSide worktree, inspect_conflict_file(ctx, rel));
   if (conflict_state_token(stages, worktree.oid.value_or("missing")) !=
@@ -129,6 +134,8 @@ Result<ConflictResolutionResult> resolve_conflict(const GitContext& ctx,
           "after reviewing the current state.");
     result.remaining_conflicts.push_back(entry.path);
   }
+  result.raw_path = byte_form_where_needed(rel);
+  result.raw_remaining_conflicts = byte_forms_where_needed(result.remaining_conflicts);
   result.path = std::move(rel);
   result.staged = true;
   return result;

@@ -132,6 +132,7 @@ Result<ConflictFile> conflict_file(const GitContext& ctx, std::string_view path)
     too_large = too_large || side->too_large;
   }
   if (too_large) file.too_large = true;
+  file.raw_path = byte_form_where_needed(rel);
   file.path = std::move(rel);
   return file;
 }

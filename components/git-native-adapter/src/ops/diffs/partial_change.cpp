@@ -36,10 +36,22 @@ Result<void> check_request_shape(const PartialDiffMutationRequest& request,
 }
 
 }  // namespace
+}  // namespace vnt::git::ops
+
+namespace vnt::git {
+
+Result<std::string> requested_path(const PartialDiffMutationRequest& request) {
+  VNT_TRY(std::string bytes, path_given(request.path, request.raw_path));
+  return normalize_repo_relative_path(bytes);
+}
+
+}  // namespace vnt::git
+
+namespace vnt::git::ops {
 
 Result<bool> partial_selection_is_stale(const GitContext& ctx,
                                         const PartialDiffMutationRequest& request) {
-  VNT_TRY(std::string rel, normalize_repo_relative_path(request.path));
+  VNT_TRY(std::string rel, requested_path(request));
   VNT_TRY(std::string token, worktree_state_token(ctx, rel, request.staged));
   return token != request.expected_state_token;
 }
@@ -47,7 +59,7 @@ Result<bool> partial_selection_is_stale(const GitContext& ctx,
 Result<PartialPatch> prepare_partial_change(const GitContext& ctx,
                                             const PartialDiffMutationRequest& request,
                                             PartialChangeMode mode) {
-  VNT_TRY(std::string rel, normalize_repo_relative_path(request.path));
+  VNT_TRY(std::string rel, requested_path(request));
   VNT_TRY_VOID(check_request_shape(request, mode));
   VNT_TRY(FileDiff diff, file_diff_default(ctx, rel, request.staged));
   if (diff.state_token != request.expected_state_token) return diff_changed_error();

@@ -1,5 +1,4 @@
 // The paths whose content differs between HEAD, the index and the working tree.
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,13 +10,13 @@
 
 namespace vnt::git {
 
-std::vector<std::string> parse_nul_path_texts(std::string_view bytes) {
+std::vector<std::string> parse_nul_paths(std::string_view bytes) {
   std::vector<std::string> entries;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\0', start);
     if (end == std::string_view::npos) end = bytes.size();
-    if (end > start) entries.push_back(lossy_utf8_string(bytes.substr(start, end - start)));
+    if (end > start) entries.emplace_back(bytes.substr(start, end - start));
     start = end + 1;
   }
   return entries;
@@ -31,7 +30,7 @@ namespace {
 Result<std::vector<std::string>> path_list(const GitContext& ctx,
                                            const std::vector<std::string>& args) {
   VNT_TRY(GitOutput out, run_git(ctx, args, {}));
-  return parse_nul_path_texts(out.stdout_bytes);
+  return parse_nul_paths(out.stdout_bytes);
 }
 
 // The unstaged names, read on a locked copy of the index (index_copy.h): on the index itself
@@ -42,34 +41,7 @@ Result<GitOutput> unstaged_names(const GitContext& ctx) {
   return run_git(ctx, {"diff", "--name-only", "-z"}, on_index_copy(copy));
 }
 
-std::vector<std::string> nul_separated(std::string_view rest) {
-  std::vector<std::string> entries;
-  while (!rest.empty()) {
-    const std::size_t nul = rest.find('\0');
-    if (nul != 0) entries.emplace_back(rest.substr(0, nul));
-    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
-  }
-  return entries;
-}
-
 }  // namespace
-
-Result<std::vector<std::string>> changed_path_bytes(const GitContext& ctx) {
-  std::vector<std::string> paths;
-  const auto add = [&paths](const GitOutput& out) {
-    std::vector<std::string> listed = nul_separated(out.stdout_bytes);
-    paths.insert(paths.end(), std::make_move_iterator(listed.begin()),
-                 std::make_move_iterator(listed.end()));
-  };
-  VNT_TRY(GitOutput staged, run_git(ctx, {"diff", "--cached", "--name-only", "-z"}, {}));
-  add(staged);
-  VNT_TRY(GitOutput unstaged, unstaged_names(ctx));
-  add(unstaged);
-  VNT_TRY(GitOutput untracked,
-          run_git(ctx, {"ls-files", "--others", "--exclude-standard", "-z"}, {}));
-  add(untracked);
-  return paths;
-}
 
 Result<std::vector<std::string>> staged_paths(const GitContext& ctx) {
   return path_list(ctx, {"diff", "--cached", "--name-only", "-z"});
@@ -77,7 +49,7 @@ Result<std::vector<std::string>> staged_paths(const GitContext& ctx) {
 
 Result<std::vector<std::string>> unstaged_paths(const GitContext& ctx) {
   VNT_TRY(GitOutput out, unstaged_names(ctx));
-  return parse_nul_path_texts(out.stdout_bytes);
+  return parse_nul_paths(out.stdout_bytes);
 }
 
 Result<std::vector<std::string>> paths_added_to_index_since(const GitContext& ctx,
@@ -101,7 +73,7 @@ Result<std::vector<std::string>> list_index_paths(const GitContext& ctx,
   RunOptions options;
   options.literal_pathspecs = true;
   VNT_TRY(GitOutput out, run_git(ctx, args, options));
-  return nul_separated(out.stdout_bytes);
+  return parse_nul_paths(out.stdout_bytes);
 }
 
 Result<bool> is_shallow_repository(const GitContext& ctx) {

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "status_support.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-native-adapter/status.h"
 
 namespace vnt::git {
@@ -38,6 +39,7 @@ std::optional<OperationInProgress> build_operation_in_progress(
   OperationInProgress op;
   op.kind = marker.value_or(InProgressKind::Apply);
   for (const StatusEntry& entry : conflicted) op.conflicted_paths.push_back(entry.path);
+  op.raw_conflicted_paths = byte_forms_where_needed(op.conflicted_paths);
   op.can_continue = op.kind != InProgressKind::Bisect && op.kind != InProgressKind::Apply;
   op.can_abort = true;
   if (op.kind == InProgressKind::Rebase || op.kind == InProgressKind::Am) op.can_skip = true;

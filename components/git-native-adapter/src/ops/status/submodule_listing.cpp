@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "status_support.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
@@ -19,11 +18,11 @@ constexpr std::size_t kGitlinkBatch = 128;
 
 using PathMap = std::unordered_map<std::string, std::string>;
 
-// Calls `fn` with each non-empty piece of NUL-separated output, decoded.
+// Calls `fn` with each non-empty piece of NUL-separated output, as Git's bytes: a path need
+// not be UTF-8.
 template <class Fn>
 void for_each_piece(std::string_view bytes, Fn&& fn) {
-  const std::string decoded = text::lossy_utf8(bytes);
-  status_support::NulPieces pieces(decoded);
+  status_support::NulPieces pieces(bytes);
   while (auto piece = pieces.next()) {
     if (!piece->empty()) fn(*piece);
   }
@@ -161,8 +160,8 @@ Result<void> fill_nested_urls(const GitContext& ctx, std::vector<SubmoduleInfo>&
 Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
   VNT_TRY(GitOutput status_out, submodule_status_lines(ctx));
   VNT_TRY(PathMap url_by_path, read_urls_by_path(ctx));
-  const std::vector<SubmoduleStatusLine> lines =
-      parse_submodule_status(text::lossy_utf8(status_out.stdout_bytes));
+  // Read as Git's bytes, the paths with them.
+  const std::vector<SubmoduleStatusLine> lines = parse_submodule_status(status_out.stdout_bytes);
   VNT_TRY(PathMap recorded, read_gitlinks(ctx, lines));
 
   std::vector<SubmoduleInfo> submodules;
@@ -170,6 +169,7 @@ Result<std::vector<SubmoduleInfo>> list_submodules(const GitContext& ctx) {
   for (const SubmoduleStatusLine& line : lines) {
     SubmoduleInfo info;
     info.path = line.path;
+    info.raw_path = byte_form_where_needed(line.path);
     info.initialized = line.status != '-';
     if (info.initialized) info.current_oid = line.oid;
     auto gitlink = recorded.find(line.path);

@@ -8,8 +8,8 @@
 
 #include "ops/worktrees/worktree_counts.h"
 #include "status_support.h"
-#include "vantorel/base/text.h"
 #include "cli/cli.h"
+#include "vantorel/git-domain/path_bytes.h"
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/git-native-adapter/status.h"
 #include "vantorel/git-native-adapter/worktrees.h"
@@ -39,8 +39,10 @@ void correct_main_path(const GitContext& ctx, const RepositoryLayout* known,
       paths_equal(*layout->top_level, layout->git_dir)) {
     return;
   }
-  worktrees.front().path = text::lossy_utf8(layout->top_level->string());
-  worktrees.front().id = worktrees.front().path;
+  WorktreeInfo& main = worktrees.front();
+  main.path = layout->top_level->string();
+  main.id = path_byte_form(main.path);
+  main.raw_path = byte_form_where_needed(main.path);
 }
 
 // Distinct paths with any change. A status Git could not give is an error: the worktree's

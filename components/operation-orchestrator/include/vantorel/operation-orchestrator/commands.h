@@ -52,6 +52,15 @@ struct CommandStep {
   // literal pathspecs, so that a file named "*" or ":(glob)x" stands only for itself.
   bool literal_pathspecs = false;
   std::optional<InteractiveRebasePlan> rebase_plan;
+  // The positions in argv of paths, which hold Git's bytes: wherever the command is shown
+  // (the preview, the journal, an error) they are written in their byte form (path_bytes.h),
+  // so that two names that display alike never show as one.
+  std::vector<std::size_t> path_arguments;
+
+  // argv as it is shown.
+  std::vector<std::string> shown_argv() const;
+  // Appends a path (Git's bytes) and marks it as one.
+  void push_path(std::string path);
 
   // A "safe-before-start" step without input.
   static CommandStep from_args(std::vector<std::string> args, std::string label);

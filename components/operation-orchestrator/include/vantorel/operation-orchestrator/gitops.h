@@ -151,7 +151,7 @@ Result<std::vector<std::string>> staged_paths(const git::GitContext& ctx);
 Result<std::vector<std::string>> unstaged_paths(const git::GitContext& ctx);
 // The files an operation that puts the working tree at another tree overwrites and deletes,
 // as Git answers it for that tree: each path once, in one of the two lists, sorted by its
-// bytes, as lossy text. A Git run that fails is its error.
+// bytes, in its byte form (as every preview's paths). A Git run that fails is its error.
 struct FilesTouched {
   std::vector<std::string> overwritten;
   std::vector<std::string> deleted;

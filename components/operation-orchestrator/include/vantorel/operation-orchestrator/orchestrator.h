@@ -70,9 +70,9 @@ class PolicyAuditSink {
   virtual void record(const std::string& repository_id, const OperationRecord& record) = 0;
 };
 
-// The files outside the index under the given paths (files or folders, repository-relative)
-// that the standard capsule's archive of that scope would leave out: the checkpoint capture's
-// own selection.
+// The files outside the index under the given paths (files or folders, repository-relative,
+// Git's bytes) that the standard capsule's archive of that scope would leave out, as Git's
+// bytes: the checkpoint capture's own selection.
 using CapsuleArchiveOmissions = std::function<Result<std::vector<std::string>>(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
     checkpoint::UntrackedScope scope)>;
@@ -83,8 +83,8 @@ Result<std::vector<std::string>> capsule_archive_omissions(
     const git::GitContext& ctx, const std::vector<std::string>& untracked_paths,
     checkpoint::UntrackedScope scope);
 
-// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten, joined by ", "}",
-// or none when every file is kept.
+// "{n} file(s) are deleted without a copy in the checkpoint: {the first ten in their byte
+// forms, joined by ", "}", or none when every file is kept.
 std::optional<std::string> deleted_without_copy_warning(const std::vector<std::string>& omitted);
 
 // A set of ids that any thread may change: the repositories with a mutation in flight, the
@@ -218,7 +218,9 @@ class OperationOrchestrator {
                                           std::string_view resolved_repository_id,
                                           const PlanOperationRequest& request) const;
   // The journal record of a newly planned operation ("awaiting-confirmation", a new id).
-  // Commit and amend must carry "expectedStagedPaths" as a JSON string array.
+  // Commit and amend must carry their reviewed paths as a JSON string array,
+  // "rawExpectedStagedPaths" (byte forms) or "expectedStagedPaths" (texts); the record's
+  // paths are their byte forms.
   static Result<OperationRecord> planned_operation_record(std::string_view repository_id,
                                                           OperationType type,
                                                           std::string_view intent,

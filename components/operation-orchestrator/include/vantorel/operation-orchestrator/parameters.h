@@ -51,11 +51,23 @@ bool param_flag(const ParameterMap& params, std::string_view key);
 // duplicates kept); none left is the missing-key refusal, a bad piece the commit-id one.
 Result<std::vector<std::string>> param_commit_list(const ParameterMap& params,
                                                    std::string_view key);
-// The required "paths": a JSON string array when the trimmed value begins with "[", else
-// comma-separated; then every path normalised. Refusals: the missing-key text, "paths must
-// be a JSON string array or legacy comma-separated paths: {reason}", "at least one path is
-// required", and the normaliser's text for the first bad entry.
+// The required paths, as Git's bytes: "rawPaths" (byte forms, path_bytes.h) in place of
+// "paths" (texts taken as they are), each a JSON string array when the trimmed value begins
+// with "[", else comma-separated; then every path normalised. Refusals: the missing-key text
+// of "paths", "{key} must be a JSON string array or legacy comma-separated paths: {reason}",
+// "at least one path is required", a malformed byte form's, and the normaliser's text for
+// the first bad entry.
 Result<std::vector<std::string>> parse_paths_parameter(const ParameterMap& params);
+// One path as Git's bytes: `raw_key`'s byte form in place of `key`'s text (taken as it is),
+// trimmed; none when neither is given or both are blank.
+Result<std::optional<std::string>> param_path(const ParameterMap& params, std::string_view key,
+                                              std::string_view raw_key);
+// A commit's reviewed staged paths as Git's bytes: "rawExpectedStagedPaths" (a JSON array of
+// byte forms) in place of "expectedStagedPaths" (of texts taken as they are); none when
+// neither is given. Refusals: "{key} must be a JSON string array: {reason}" and a malformed
+// byte form's.
+Result<std::optional<std::vector<std::string>>> param_reviewed_staged_paths(
+    const ParameterMap& params);
 // Every entry through git::normalize_repo_relative_path, in order; the first refusal wins.
 Result<std::vector<std::string>> normalize_repo_paths(const std::vector<std::string>& paths);
 

@@ -15,7 +15,7 @@ std::optional<std::string> deleted_without_copy_warning(const std::vector<std::s
       std::to_string(omitted.size()) + " file(s) are deleted without a copy in the checkpoint: ";
   for (std::size_t i = 0; i < omitted.size() && i < 10; ++i) {
     if (i > 0) text += ", ";
-    text += omitted[i];
+    text += path_byte_form(omitted[i]);
   }
   return text;
 }
@@ -31,10 +31,11 @@ Result<void> plan_stage(const PlanInputs& in, PlanDraft& draft) {
   const std::string verb = in.type == OperationType::Stage ? "stage" : "unstage";
   VNT_TRY(auto partial, commands::partial_diff_param(in.parameters));
   if (partial) {
+    VNT_TRY(const std::string path, git::requested_path(*partial));
     draft.preconditions.push_back(
         {"The selected diff still matches the index and working tree you reviewed", true});
     draft.summary = verb + " the selected change" + plural(partial->selections.size()) + " in " +
-                    partial->path + ".";
+                    path_byte_form(path) + ".";
     draft.working_tree_implication =
         "Only the Git index changes; your working-tree file stays as it is.";
   } else {
@@ -59,9 +60,10 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
   bool deletes_untracked = false;
   std::size_t without_copy = 0;
   if (partial) {
-    draft.files_overwritten = {partial->path};
+    VNT_TRY(const std::string path, git::requested_path(*partial));
+    draft.files_overwritten = {path_byte_form(path)};
     draft.summary = "Discard the selected change" + plural(partial->selections.size()) + " in " +
-                    partial->path + ".";
+                    draft.files_overwritten.front() + ".";
   } else {
     VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
     draft.summary =
@@ -89,10 +91,11 @@ Result<void> plan_discard(const PlanInputs& in, PlanDraft& draft) {
         new_in_index.insert(added.begin(), added.end());
       }
     }
+    // The preview shows each path in its byte form, as the page named it.
     for (const std::string& path : split.tracked)
-      (new_in_index.contains(path) ? draft.files_deleted : draft.files_overwritten).push_back(path);
-    draft.files_deleted.insert(draft.files_deleted.end(), split.untracked.begin(),
-                               split.untracked.end());
+      (new_in_index.contains(path) ? draft.files_deleted : draft.files_overwritten)
+          .push_back(path_byte_form(path));
+    for (const std::string& path : split.untracked) draft.files_deleted.push_back(path_byte_form(path));
     deletes_untracked = !split.untracked.empty();
   }
   draft.risk = RiskLevel::Destructive;

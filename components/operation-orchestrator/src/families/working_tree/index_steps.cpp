@@ -12,8 +12,8 @@ namespace {
 CommandStep path_step(std::vector<std::string> args, const std::vector<std::string>& paths,
                       std::string label, CancellationBehavior cancellation) {
   args.push_back("--");
-  args.insert(args.end(), paths.begin(), paths.end());
   CommandStep step = CommandStep::from_args(std::move(args), std::move(label));
+  for (const std::string& path : paths) step.push_path(path);
   step.cancellation = cancellation;
   step.literal_pathspecs = true;
   return step;

@@ -19,7 +19,7 @@ bool lists_path(const std::vector<git::StatusEntry>& entries, const std::string&
 bool selection_applied(const CheckRun& run) {
   auto request = commands::partial_diff_param(run.operation.input_parameters);
   if (!request || !*request) return false;
-  auto path = git::normalize_repo_relative_path((*request)->path);
+  auto path = git::requested_path(**request);
   if (!path) return false;
   auto diff = git::ops::file_diff(run.ctx, *path, (*request)->staged, std::nullopt);
   return diff && diff->state_token != (*request)->expected_state_token;

@@ -4,21 +4,20 @@
 #include <string>
 
 #include "families/working_tree/working_tree.h"
-#include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 
 namespace vnt::orchestrator::plan {
 namespace {
 
-// The files outside the index that `clean -f -d` removes, as the preview names them: each
-// path as lossy UTF-8. Git lists a repository nested in the working tree as its folder
-// ("nested/"), which a clean without a second -f leaves in place with everything in it.
+// The files outside the index that `clean -f -d` removes, as Git's bytes. Git lists a
+// repository nested in the working tree as its folder ("nested/"), which a clean without a
+// second -f leaves in place with everything in it.
 Result<std::vector<std::string>> outside_index(const git::GitContext& ctx,
                                                git::ops::OutsideIndex which) {
   VNT_TRY(std::vector<std::string> listed, git::ops::list_outside_index(ctx, which));
   std::vector<std::string> paths;
   for (const std::string& path : listed)
-    if (!path.ends_with('/')) paths.push_back(text::lossy_utf8(path));
+    if (!path.ends_with('/')) paths.push_back(path);
   return paths;
 }
 
@@ -109,7 +108,8 @@ Result<void> plan_restore(const PlanInputs& in, PlanDraft& draft) {
   VNT_TRY(auto paths, gitops::parse_paths_parameter(in.parameters));
   const bool staged = gitops::param_flag(in.parameters, "staged");
   const std::string count = std::to_string(paths.size());
-  draft.files_overwritten = std::move(paths);
+  // The preview shows each path in its byte form, as the page named it.
+  for (const std::string& path : paths) draft.files_overwritten.push_back(path_byte_form(path));
   if (staged) {
     draft.summary = count + " path(s) are restored in the index (and worktree).";
     draft.working_tree_implication = "Index and worktree are reset from HEAD for these paths.";
@@ -150,9 +150,8 @@ Result<void> plan_clean(const PlanInputs& in, PlanDraft& draft) {
                   " untracked file(s) are permanently deleted from disk. " +
                   std::to_string(ignored.size()) + " ignored file(s) " +
                   (include_ignored ? "are also deleted" : "are kept (not included)") + ".";
-  draft.files_deleted = std::move(untracked);
-  if (include_ignored)
-    draft.files_deleted.insert(draft.files_deleted.end(), ignored.begin(), ignored.end());
+  // Shown in their byte forms, as every preview's paths.
+  for (const std::string& path : deleted) draft.files_deleted.push_back(path_byte_form(path));
   draft.working_tree_implication =
       without_copy.empty()
           ? "Tracked and staged changes are not touched. Deleted files are preserved in the "

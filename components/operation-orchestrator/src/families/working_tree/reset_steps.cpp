@@ -21,8 +21,8 @@ Result<std::vector<CommandStep>> restore_steps(const ParameterMap& parameters) {
   std::vector<std::string> argv = {"restore"};
   if (gitops::param_flag(parameters, "staged")) argv.push_back("--staged");
   argv.insert(argv.end(), {"--worktree", "--"});
-  argv.insert(argv.end(), paths.begin(), paths.end());
   auto steps = one_step(std::move(argv), "restore", CancellationBehavior::NonCancellable);
+  for (const std::string& path : paths) steps.front().push_path(path);
   // The paths are file names: a "*" stands only for itself.
   steps.front().literal_pathspecs = true;
   return steps;

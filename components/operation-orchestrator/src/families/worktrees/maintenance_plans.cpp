@@ -11,7 +11,7 @@ namespace vnt::orchestrator::plan {
 Result<void> plan_submodule(const PlanInputs& in, PlanDraft& draft) {
   const std::string action =
       gitops::param_optional(in.parameters, "action").value_or("update-init");
-  const std::optional<std::string> path = gitops::param_optional(in.parameters, "path");
+  VNT_TRY(const std::optional<std::string> path, commands::submodule_path_param(in.parameters));
   // A listing that failed cannot vouch for clean submodules: removing or replacing their
   // worktrees on an unknown state could lose work no checkpoint holds.
   auto listed = git::ops::list_submodules(in.ctx);
@@ -28,7 +28,7 @@ Result<void> plan_submodule(const PlanInputs& in, PlanDraft& draft) {
       "worktrees.";
   draft.simulation_confidence = SimulationConfidence::High;
 
-  const std::string target = path.value_or("all");
+  const std::string target = path ? path_byte_form(*path) : "all";
   if (action == "deinit") {
     draft.risk = RiskLevel::Destructive;
     draft.preconditions.push_back(

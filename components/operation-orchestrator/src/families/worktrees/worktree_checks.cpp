@@ -34,11 +34,13 @@ bool submodules_deinitialized(bool listing_failed,
 }
 
 void check_worktree(CheckRun& run) {
-  const std::string path = run.raw_or_empty("path");
+  const std::string folder =
+      commands::worktree_folder_param(run.operation.input_parameters).value_or(std::string());
+  const std::string path = path_byte_form(folder);  // as the texts show it
   switch (run.operation.type) {
     case OperationType::WorktreeCreate: {
       const std::string branch = run.raw_or_empty("branch");
-      const auto listed = gitops::find_worktree(run.ctx, path);
+      const auto listed = gitops::find_worktree(run.ctx, folder);
       const bool found = listed && listed->has_value();
       if (run.flag("createBranch")) {
         run.add("Linked worktree \"" + path + "\" and branch \"" + branch + "\" were created",
@@ -51,12 +53,12 @@ void check_worktree(CheckRun& run) {
     }
     case OperationType::WorktreeRemove:
       run.add("Linked worktree \"" + path + "\" is no longer registered",
-              worktree_proven_absent(run.ctx, path));
+              worktree_proven_absent(run.ctx, folder));
       return;
     case OperationType::WorktreeLock:
     case OperationType::WorktreeUnlock: {
       const bool lock = run.operation.type == OperationType::WorktreeLock;
-      const auto worktree = gitops::find_worktree(run.ctx, path);
+      const auto worktree = gitops::find_worktree(run.ctx, folder);
       run.add("Linked worktree \"" + path + "\" is " + (lock ? "locked" : "unlocked"),
               worktree && *worktree && (*worktree)->locked == lock);
       return;
@@ -73,12 +75,12 @@ void check_worktree(CheckRun& run) {
 void check_submodule_update(CheckRun& run) {
   const std::optional<std::string> action = run.trimmed("action");
   if (action != "deinit") return;
-  std::optional<std::string> path = run.trimmed("path");
-  if (path && path->empty()) path.reset();
+  const std::optional<std::string> path =
+      commands::submodule_path_param(run.operation.input_parameters).value_or(std::nullopt);
   auto listed = git::ops::list_submodules(run.ctx);
   const bool holds = submodules_deinitialized(
       !listed, listed ? *listed : std::vector<git::SubmoduleInfo>{}, path);
-  run.add(path ? "Submodule checkout \"" + *path +
+  run.add(path ? "Submodule checkout \"" + path_byte_form(*path) +
                      "\" is de-initialized and no longer has an active worktree"
                : "Every configured submodule is de-initialized and no longer has an active "
                  "worktree",

@@ -24,11 +24,12 @@ Result<std::size_t> dirty_paths_in(const git::GitContext& ctx, const std::string
 }
 
 Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
-  VNT_TRY(auto path, gitops::param_required(in.parameters, "path"));
+  VNT_TRY(const std::string folder, commands::worktree_folder_param(in.parameters));
+  const std::string path = path_byte_form(folder);  // as the texts show it
   VNT_TRY(auto branch, gitops::param_required(in.parameters, "branch"));
   const bool create_branch = gitops::param_flag(in.parameters, "createBranch");
   const std::string start = gitops::param_optional(in.parameters, "startPoint").value_or("HEAD");
-  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, folder));
   draft.preconditions.push_back(
       {"\"" + path + "\" is not already a registered worktree", !registered.has_value()});
   if (create_branch) {
@@ -64,8 +65,9 @@ Result<void> plan_worktree_create(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_worktree_remove(const PlanInputs& in, PlanDraft& draft) {
   draft.risk = RiskLevel::Safe;
-  VNT_TRY(auto path, gitops::param_required(in.parameters, "path"));
-  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
+  VNT_TRY(const std::string folder, commands::worktree_folder_param(in.parameters));
+  const std::string path = path_byte_form(folder);  // as the texts show it
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, folder));
   draft.preconditions.push_back({"\"" + path + "\" is a registered worktree",
                                  registered.has_value()});
   std::size_t dirty = 0;
@@ -99,8 +101,9 @@ Result<void> plan_worktree_remove(const PlanInputs& in, PlanDraft& draft) {
 
 Result<void> plan_worktree_lock(const PlanInputs& in, PlanDraft& draft) {
   const bool lock = in.type == OperationType::WorktreeLock;
-  VNT_TRY(auto path, gitops::param_required(in.parameters, "path"));
-  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, path));
+  VNT_TRY(const std::string folder, commands::worktree_folder_param(in.parameters));
+  const std::string path = path_byte_form(folder);  // as the texts show it
+  VNT_TRY(const std::optional<git::WorktreeInfo> registered, gitops::find_worktree(in.ctx, folder));
   draft.preconditions.push_back({"\"" + path + "\" is a registered worktree",
                                  registered.has_value()});
   if (lock)

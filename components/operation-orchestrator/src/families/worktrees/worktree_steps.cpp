@@ -15,9 +15,17 @@ namespace {
 constexpr std::size_t kMaxLockReasonChars = 512;
 
 Result<std::string> worktree_path_param(const ParameterMap& parameters) {
-  VNT_TRY(auto path, gitops::param_required(parameters, "path"));
+  VNT_TRY(auto path, worktree_folder_param(parameters));
   VNT_TRY_VOID(validate_worktree_path(path));
   return path;
+}
+
+// One step of `args` with the worktree's folder marked as a path at `position`.
+std::vector<CommandStep> worktree_step(std::vector<std::string> args, std::size_t position,
+                                       std::string label, CancellationBehavior cancellation) {
+  auto steps = one_step(std::move(args), std::move(label), cancellation);
+  steps.front().path_arguments.push_back(position);
+  return steps;
 }
 
 // The value trimmed, or `fallback` when absent or blank.
@@ -27,6 +35,16 @@ std::string trimmed_or(const ParameterMap& parameters, std::string_view key,
 }
 
 }  // namespace
+
+Result<std::string> worktree_folder_param(const ParameterMap& parameters) {
+  VNT_TRY(auto path, gitops::param_path(parameters, "path", "rawPath"));
+  if (!path) return invalid_request_error("parameter \"path\" is required");
+  return std::move(*path);
+}
+
+Result<std::optional<std::string>> submodule_path_param(const ParameterMap& parameters) {
+  return gitops::param_path(parameters, "path", "rawPath");
+}
 
 Result<void> validate_worktree_path(std::string_view path) {
   VNT_TRY_VOID(gitops::validate_git_argument(path, "worktree path"));
@@ -48,17 +66,17 @@ Result<std::vector<CommandStep>> worktree_steps(const git::GitContext& ctx, Oper
   if (type == OperationType::WorktreePrune)
     return one_step({"worktree", "prune"}, "worktree-prune", CancellationBehavior::NonCancellable);
   if (type == OperationType::WorktreeCreate) {
-    VNT_TRY(auto path, gitops::param_required(parameters, "path"));
+    VNT_TRY(auto path, worktree_folder_param(parameters));
     VNT_TRY(auto branch, gitops::param_required(parameters, "branch"));
     VNT_TRY_VOID(validate_worktree_path(path));
     VNT_TRY_VOID(gitops::validate_branch_name(ctx, branch));
     if (!gitops::param_flag(parameters, "createBranch"))
-      return one_step({"worktree", "add", path, branch}, "worktree-create",
-                      CancellationBehavior::NonCancellable);
+      return worktree_step({"worktree", "add", path, branch}, 2, "worktree-create",
+                           CancellationBehavior::NonCancellable);
     const std::string start = trimmed_or(parameters, "startPoint", "HEAD");
     VNT_TRY_VOID(gitops::resolve_commit(ctx, start));
-    return one_step({"worktree", "add", "-b", branch, path, start}, "worktree-create",
-                    CancellationBehavior::NonCancellable);
+    return worktree_step({"worktree", "add", "-b", branch, path, start}, 4, "worktree-create",
+                         CancellationBehavior::NonCancellable);
   }
 
   VNT_TRY(auto path, worktree_path_param(parameters));
@@ -66,11 +84,13 @@ Result<std::vector<CommandStep>> worktree_steps(const git::GitContext& ctx, Oper
     std::vector<std::string> argv = {"worktree", "remove"};
     if (gitops::param_flag(parameters, "force")) argv.push_back("--force");
     argv.push_back(path);
-    return one_step(std::move(argv), "worktree-remove", CancellationBehavior::NonCancellable);
+    const std::size_t position = argv.size() - 1;
+    return worktree_step(std::move(argv), position, "worktree-remove",
+                         CancellationBehavior::NonCancellable);
   }
   if (type == OperationType::WorktreeUnlock)
-    return one_step({"worktree", "unlock", path}, "worktree-unlock",
-                    CancellationBehavior::SafeBeforeStart);
+    return worktree_step({"worktree", "unlock", path}, 2, "worktree-unlock",
+                         CancellationBehavior::SafeBeforeStart);
   std::vector<std::string> argv = {"worktree", "lock"};
   if (auto reason = gitops::param_optional(parameters, "reason")) {
     if (text::char_count(*reason) > kMaxLockReasonChars || text::contains_control_character(*reason))
@@ -78,13 +98,15 @@ Result<std::vector<CommandStep>> worktree_steps(const git::GitContext& ctx, Oper
     argv.insert(argv.end(), {"--reason", *reason});
   }
   argv.push_back(path);
-  return one_step(std::move(argv), "worktree-lock", CancellationBehavior::SafeBeforeStart);
+  const std::size_t position = argv.size() - 1;
+  return worktree_step(std::move(argv), position, "worktree-lock",
+                       CancellationBehavior::SafeBeforeStart);
 }
 
 Result<std::vector<CommandStep>> submodule_steps(const git::GitContext& ctx,
                                                  const ParameterMap& parameters) {
   const std::string action = trimmed_or(parameters, "action", "update-init");
-  const std::optional<std::string> path = gitops::param_optional(parameters, "path");
+  VNT_TRY(const std::optional<std::string> path, submodule_path_param(parameters));
   if (path) VNT_TRY_VOID(git::normalize_repo_relative_path(*path));
   const bool recursive = gitops::param_flag(parameters, "recursive");
 
@@ -103,8 +125,10 @@ Result<std::vector<CommandStep>> submodule_steps(const git::GitContext& ctx,
   } else {
     return invalid_request_error("unknown submodule action \"" + action + "\"");
   }
-  if (path) argv.insert(argv.end(), {"--", *path});
-  return one_step(std::move(argv), "submodule-update", CancellationBehavior::SafeBeforeStart);
+  if (path) argv.push_back("--");
+  auto steps = one_step(std::move(argv), "submodule-update", CancellationBehavior::SafeBeforeStart);
+  if (path) steps.front().push_path(*path);
+  return steps;
 }
 
 Result<std::vector<CommandStep>> lfs_steps(const git::GitContext& ctx) {

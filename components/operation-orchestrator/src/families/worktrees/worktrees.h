@@ -36,6 +36,11 @@ Result<std::vector<CommandStep>> lfs_steps(const git::GitContext& ctx);
 Result<std::vector<CommandStep>> maintenance_steps(const ParameterMap& parameters);
 // The argument check ("worktree path"), then an absolute path other than the root.
 Result<void> validate_worktree_path(std::string_view path);
+// The worktree's folder as Git's bytes: "rawPath" (its byte form, as the worktree listing
+// writes it) in place of "path" (a text); the missing-key refusal of "path".
+Result<std::string> worktree_folder_param(const ParameterMap& parameters);
+// The submodule's path as Git's bytes, "rawPath" in place of "path"; none for every one.
+Result<std::optional<std::string>> submodule_path_param(const ParameterMap& parameters);
 // "sparsePaths" split at ",", trimmed, blanks dropped, each normalised as a repository path.
 Result<std::vector<std::string>> sparse_paths_param(const ParameterMap& parameters);
 }  // namespace commands

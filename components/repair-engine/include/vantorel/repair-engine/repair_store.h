@@ -34,6 +34,14 @@ class RepositoryLease;
 namespace vnt::repair_engine {
 
 // One stored repair run.
+// A repair put back afterwards: a restore of the checkpoint the repair took first.
+struct RepairUndo {
+  std::string checkpoint_id;
+  std::string at;
+  bool with_conflicts = false;
+  friend bool operator==(const RepairUndo&, const RepairUndo&) = default;
+};
+
 struct RepairRun {
   std::string id;
   std::string finding_group_id;
@@ -44,6 +52,9 @@ struct RepairRun {
   std::string started_at;
   std::optional<std::string> completed_at;
   std::vector<std::string> remaining_finding_ids;
+  // Read from the journal, not stored with the run: the outcome stays what the repair
+  // verified, and this says the repository no longer has it.
+  std::optional<RepairUndo> undone;
   friend bool operator==(const RepairRun&, const RepairRun&) = default;
 };
 
@@ -104,9 +115,10 @@ class RepairStore {
   // Errors: "cannot list findings: …", "bad finding row: …", "corrupt finding row: …".
   Result<std::vector<DoctorFinding>> list_findings(std::string_view repository_id) const;
 
-  // The repository's repair runs, newest started_at first (the later insert among equals).
-  // An unknown result reads as failed, an unreadable id list as empty. Errors: "cannot list
-  // repair runs: …", "bad repair row: …".
+  // The repository's repair runs, newest started_at first (the later insert among equals),
+  // each with the restore that undid it, if any. An unknown result reads as failed, an
+  // unreadable id list as empty. Errors: "cannot list repair runs: …", "bad repair row: …",
+  // and the journal's.
   Result<std::vector<RepairRun>> repair_history(std::string_view repository_id) const;
 
   // Runs one recipe for one finding group of the newest report (see runner.h), stores the

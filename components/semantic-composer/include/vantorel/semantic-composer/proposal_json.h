@@ -1,6 +1,7 @@
 // The JSON form of a commit group proposal: the composer's answer and, read back, the
 // groups the page sends to apply. Keys in declaration order; "uncertaintyNote" left out when
-// absent; the risk as "low", "medium" or "high".
+// absent; the risk as "low", "medium" or "high"; "rawFilePaths" null unless a path's text does
+// not name its bytes, and left out of the array form as its last element.
 #pragma once
 
 #include <string_view>
@@ -28,5 +29,6 @@ struct vnt::json::Record<vnt::semantic_composer::CommitGroupProposal> {
       json::required("validationCommands", &T::validation_commands),
       json::required("risk", &T::risk),
       json::optional("uncertaintyNote", &T::uncertainty_note),
-      json::required("warnings", &T::warnings)};
+      json::required("warnings", &T::warnings),
+      json::defaulted("rawFilePaths", &T::raw_file_paths)};
 };

@@ -46,6 +46,9 @@ struct CommitGroupProposal {
   std::string id;
   std::string purpose;
   std::string suggested_message;
+  // Git's bytes in a proposal; the JSON form writes them as display text, with every one's
+  // byte form in `raw_file_paths` when any text does not name its bytes. Read back, the byte
+  // forms stand in for the texts (path_bytes.h).
   std::vector<std::string> file_paths;
   std::vector<std::string> hunk_ids;
   std::vector<std::string> depends_on_group_ids;
@@ -53,6 +56,7 @@ struct CommitGroupProposal {
   GroupRisk risk = GroupRisk::Low;
   std::optional<std::string> uncertainty_note;
   std::vector<std::string> warnings;
+  std::optional<std::vector<std::string>> raw_file_paths;
   friend bool operator==(const CommitGroupProposal&, const CommitGroupProposal&) = default;
 };
 
@@ -188,14 +192,14 @@ struct ApplyOptions {
 // as it is now (`proposed`, from compose_groups and flag_split_pairs): every path must be
 // one the proposal holds, and a validation command must be, word for word, one the proposal
 // gives the group of the same id and the same files. In Safe Mode (`safe_mode`) no
-// validation command is accepted: it would run the repository's own scripts. Paths travel
-// as text, so each is replaced by the entry of `path_bytes` (Git's own bytes of the changed
-// paths) whose lossy text it is: a name that is not UTF-8 is staged as itself. Answers the
-// groups so carried, or VNT-OPERATION-0002 naming the path or the command; nothing is
-// staged either way.
+// validation command is accepted: it would run the repository's own scripts. A group's paths
+// are its byte forms when it carries them, else its texts taken as they are, and each must
+// name the bytes of a proposed path exactly: a name that is not UTF-8 is staged as itself,
+// never as the one that displays alike. Answers the groups with Git's bytes as their paths,
+// or VNT-OPERATION-0002 naming the path or the command; nothing is staged either way.
 Result<std::vector<CommitGroupProposal>> checked_against_proposal(
     const std::vector<CommitGroupProposal>& sent, const std::vector<CommitGroupProposal>& proposed,
-    const std::vector<std::string>& path_bytes, bool safe_mode);
+    bool safe_mode);
 
 // Commits the groups in the given order, each as one journaled commit operation holding
 // exactly the group's files, under the repository lease the caller holds for the whole

@@ -47,6 +47,13 @@ struct Arg {
 template <Key K>
 using Text = Arg<std::string, K>;
 
+// A repository path as Git's bytes: "rawPath" (its byte form) in place of "path" (a text
+// taken as it is), as read_path_argument reads them.
+struct RepoPath {
+  using type = std::string;
+  static std::optional<std::string> read(CommandInvocation& call) { return read_path_argument(call); }
+};
+
 // An argument that may be left out: a missing key and null both read as none.
 template <class T, Key K>
 struct Optional {

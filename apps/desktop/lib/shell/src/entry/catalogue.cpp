@@ -19,7 +19,7 @@ constinit const EntryPoint catalogue_add =
 // The parent first: a call that lacks both is refused for "parentRepoId".
 constinit const EntryPoint catalogue_open_submodule =
     command_in<CallOrder<1, 0>, &AppCore::repositories,
-               &core::Repositories::catalogue_open_submodule, Text<"parentRepoId">, Text<"path">>;
+               &core::Repositories::catalogue_open_submodule, Text<"parentRepoId">, RepoPath>;
 constinit const EntryPoint catalogue_remove =
     command<&AppCore::repositories, &core::Repositories::catalogue_remove, Text<"repoId">>;
 constinit const EntryPoint environment_get =

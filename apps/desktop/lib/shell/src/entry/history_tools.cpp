@@ -38,7 +38,7 @@ constinit const EntryPoint history_search =
     command<&AppCore::history, &core::History::history_search, Text<"repoId">, Text<"query">>;
 constinit const EntryPoint history_blame =
     command_in<CallOrder<0, 1, 3, 2>, &AppCore::history, &core::History::history_blame,
-               Text<"repoId">, Text<"path">, Optional<std::string, "revision">, LineRange>;
+               Text<"repoId">, RepoPath, Optional<std::string, "revision">, LineRange>;
 constinit const EntryPoint bisect_start = command<&AppCore::history, &core::History::bisect_start,
                                                   Text<"repoId">, Text<"good">, Text<"bad">>;
 constinit const EntryPoint bisect_next =

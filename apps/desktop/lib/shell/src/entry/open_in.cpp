@@ -17,12 +17,12 @@ constinit const EntryPoint util_open_terminal =
 constinit const EntryPoint util_open_editor =
     command<&AppCore::open_in, &core::OpenIn::util_open_editor, Text<"repoId">>;
 constinit const EntryPoint util_file_location =
-    command<&AppCore::open_in, &core::OpenIn::util_file_location, Text<"repoId">, Text<"path">>;
+    command<&AppCore::open_in, &core::OpenIn::util_file_location, Text<"repoId">, RepoPath>;
 constinit const EntryPoint util_open_file =
-    command<&AppCore::open_in, &core::OpenIn::util_open_file, Text<"repoId">, Text<"path">>;
+    command<&AppCore::open_in, &core::OpenIn::util_open_file, Text<"repoId">, RepoPath>;
 constinit const EntryPoint util_reveal_file =
-    command<&AppCore::open_in, &core::OpenIn::util_reveal_file, Text<"repoId">, Text<"path">>;
+    command<&AppCore::open_in, &core::OpenIn::util_reveal_file, Text<"repoId">, RepoPath>;
 constinit const EntryPoint util_open_file_editor =
-    command<&AppCore::open_in, &core::OpenIn::util_open_file_editor, Text<"repoId">, Text<"path">>;
+    command<&AppCore::open_in, &core::OpenIn::util_open_file_editor, Text<"repoId">, RepoPath>;
 
 }  // namespace vnt::shell::entry

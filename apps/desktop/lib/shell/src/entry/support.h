@@ -72,6 +72,22 @@ std::optional<std::optional<T>> read_optional_argument(CommandInvocation& call,
   return std::move(*read);
 }
 
+// A repository path as Git's bytes: "rawPath" (its byte form, path_bytes.h) in place of
+// "path" (a text taken as it is, so that "\x41" in it is those four characters). None once
+// the refusal has been answered: a missing "path" as the argument reader words it, a
+// malformed byte form as the error envelope.
+inline std::optional<std::string> read_path_argument(CommandInvocation& call) {
+  auto byte_form = read_optional_argument<std::string>(call, "rawPath");
+  if (!byte_form) return std::nullopt;
+  if (!*byte_form) return read_argument<std::string>(call, "path");
+  auto bytes = bytes_of_byte_form(**byte_form);
+  if (!bytes) {
+    answer_error(call, bytes.error());
+    return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
 // The argument as the page sent it, null included, for a core method that judges any value;
 // nullptr once the refusal (a missing key, a byte payload) has been answered.
 inline const json::Value* read_argument_value(CommandInvocation& call, std::string_view key) {

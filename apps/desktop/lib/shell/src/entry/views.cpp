@@ -37,7 +37,7 @@ constinit const EntryPoint repository_diff =
             Text<"fileId">, Arg<bool, "staged">, Options>;
 constinit const EntryPoint repository_conflict_file =
     command<&AppCore::repositories, &core::Repositories::repository_conflict_file, Text<"repoId">,
-            Text<"path">>;
+            RepoPath>;
 constinit const EntryPoint repository_log =
     command<&AppCore::repositories, &core::Repositories::repository_log, Text<"repoId">,
             Arg<std::uint64_t, "offset">, Arg<std::uint32_t, "limit">>;
@@ -46,7 +46,7 @@ constinit const EntryPoint repository_reflog =
             Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_file_history =
     command_in<CallOrder<0, 2, 1>, &AppCore::repositories,
-               &core::Repositories::repository_file_history, Text<"repoId">, Text<"path">,
+               &core::Repositories::repository_file_history, Text<"repoId">, RepoPath,
                Arg<std::uint32_t, "limit">>;
 constinit const EntryPoint repository_show =
     command<&AppCore::repositories, &core::Repositories::repository_show, Text<"repoId">,
@@ -54,7 +54,7 @@ constinit const EntryPoint repository_show =
 constinit const EntryPoint repository_commit_file_diff =
     command_in<CallOrder<0, 2, 1, 3>, &AppCore::repositories,
                &core::Repositories::repository_commit_file_diff, Text<"repoId">, Text<"oid">,
-               Text<"path">, Options>;
+               RepoPath, Options>;
 constinit const EntryPoint watch_set =
     command<&AppCore::repositories, &core::Repositories::watch_set, Text<"repoId">,
             Arg<bool, "enabled">>;
@@ -64,7 +64,7 @@ constinit const EntryPoint repository_compare =
 constinit const EntryPoint repository_compare_diff =
     command_in<CallOrder<0, 3, 4, 1, 2>, &AppCore::repositories,
                &core::Repositories::repository_compare_diff, Text<"repoId">, Text<"baseRef">,
-               Text<"headRef">, Text<"path">, Options>;
+               Text<"headRef">, RepoPath, Options>;
 constinit const EntryPoint repository_test_remote =
     command<&AppCore::repositories, &core::Repositories::repository_test_remote, Text<"repoId">,
             Text<"remote">>;
