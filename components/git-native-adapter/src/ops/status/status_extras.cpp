@@ -370,8 +370,8 @@ std::optional<std::vector<std::string>> main_worktree_alone(const GitContext& ct
   const std::optional<Layout> layout = kept_layout(ctx);
   if (!layout || !may_list_main_worktree_alone(*layout)) return std::nullopt;
   // Git prints the main worktree as the real path of its Git directory without "/.git": the
-  // top level, read the way parse_worktree_paths reads the listing.
-  return std::vector<std::string>{lossy_utf8_string(layout->paths.top_level->native())};
+  // top level, as Git's bytes, the way parse_worktree_paths reads the listing.
+  return std::vector<std::string>{layout->paths.top_level->native()};
 }
 
 Result<void> sparse_shallow_info(const GitContext& ctx, RepositoryStatus& status) {
