@@ -485,11 +485,10 @@ TEST_F(RestoreTest, ACompleteRestoreBringsEveryDomainBackWithoutOverwritingWork)
   ASSERT_TRUE(op.checkpoint_id);
   EXPECT_THAT(*op.checkpoint_id, StartsWith("cap-"));
   EXPECT_EQ(op.rollback_plan.checkpoint_id, op.checkpoint_id);
-  // The last one is left for after the answer: the refresh of the index the restore wrote.
+  // Nothing is left for after the answer: the index stays as the checkpoint kept it.
   EXPECT_THAT(labels(op), ElementsAre("checkpoint", "restore-refs", "restore-index",
                                       "restore-working", "restore-untracked",
-                                      "restore-operation-state", "index-refresh"));
-  EXPECT_EQ(op.executed_steps.back().status, StepStatus::Pending);
+                                      "restore-operation-state"));
   for (std::size_t i = 0; i < op.executed_steps.size(); ++i)
     EXPECT_EQ(op.executed_steps[i].sequence, i + 1);
   EXPECT_EQ(op.executed_steps[4].result_summary,

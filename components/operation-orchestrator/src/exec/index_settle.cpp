@@ -134,8 +134,7 @@ bool writes_files_and_index(OperationType type) {
     case OperationType::SwitchBranch:
     case OperationType::BranchCheckoutRemote:
     case OperationType::Reset:
-    case OperationType::Restore:
-    case OperationType::CapsuleRestore: return true;
+    case OperationType::Restore: return true;
     default: return false;
   }
 }

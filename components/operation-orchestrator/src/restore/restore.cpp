@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "exec/deferred_work.h"
-#include "exec/index_settle.h"
 #include "exec/restoration.h"
 #include "restore/domains.h"
 #include "restore/restore_record.h"
@@ -135,14 +133,12 @@ std::string joined_domains(const std::vector<CapsuleDomain>& domains, std::strin
 }
 
 // The restore itself, from its journal row to its final record, under the repository's lease
-// which its caller holds; `settle` receives the index refresh it leaves for later, if any.
+// which its caller holds.
 Result<OperationRecord> restore_under_lease(const ExecutionServices& services,
                                             const git::GitContext& ctx,
                                             const RestoreRequest& request,
                                             const checkpoint::CapsuleRecord& capsule_record,
-                                            const std::vector<CapsuleDomain>& selected,
-                                            std::time_t began,
-                                            std::optional<exec::IndexSettle>& settle) {
+                                            const std::vector<CapsuleDomain>& selected) {
   const checkpoint::CheckpointStore& store = services.checkpoints;
   const std::string& repository_id = request.repository_id;
   const std::string& capsule_id = capsule_record.id;
@@ -240,9 +236,9 @@ Result<OperationRecord> restore_under_lease(const ExecutionServices& services,
     operation.status = OperationStatus::RequiresIntervention;
     operation.redacted_error = "Restore finished with conflicts: " + detail::joined_texts(run.conflicts);
   }
-  // The index and the files the restore wrote are left to settle after its answer.
-  if (operation.status == OperationStatus::Succeeded && (run.index_selected || run.working_selected))
-    settle = exec::arrange_index_settle(ctx, operation, began, services.now_text());
+  // No refresh is left for later: the restore puts the index back as the checkpoint kept it,
+  // byte for byte, and a refresh would rewrite it (a damaged index put back on purpose came
+  // back with a new checksum).
   return detail::finish_restore(services, std::move(operation));
 }
 
@@ -262,16 +258,9 @@ Result<OperationRecord> restore_from_capsule(const ExecutionServices& services,
   VNT_TRY(std::vector<CapsuleDomain> selected,
           select_restore_domains(capsule->domains, request.domains));
   VNT_TRY(RepositoryLease lease, services.acquire_repository_lease(repository_id));
-  std::optional<exec::IndexSettle> settle;
-  const std::time_t began = std::time(nullptr);
-  Result<OperationRecord> restored =
-      restore_under_lease(services, ctx, request, *capsule, selected, began, settle);
-  // The lease passes to what the restore, or an operation before it, left for later.
-  if (restored && settle)
-    exec::start_index_settle(services, ctx, repository_id, restored->id, std::move(*settle),
-                             std::move(lease));
-  else
-    services.deferred.resume(std::move(lease));
+  Result<OperationRecord> restored = restore_under_lease(services, ctx, request, *capsule, selected);
+  // The lease passes to what an operation before the restore left for later.
+  services.deferred.resume(std::move(lease));
   return restored;
 }
 
