@@ -181,7 +181,7 @@ TEST_F(CommitCommandTest, AnUnknownAuthorIsRefusedBeforeGitCommits) {
   auto refused = core_->operations().repository_commit(repo_id_, draft());
   ASSERT_FALSE(refused);
   const VntError& error = refused.error();
-  EXPECT_EQ(error.code, "VNT-OPERATION-0001");
+  EXPECT_EQ(error.code, "VNT-IDENTITY-0001");
   EXPECT_EQ(error.summary, "Git does not know who is committing.");
   EXPECT_THAT(error.what_happened, HasSubstr("Author identity unknown"));
   EXPECT_EQ(error.what_remains_safe,

@@ -111,6 +111,21 @@ try {
   const message = page.getByLabel('Commit message (required)');
   await message.fill('feat: first line');
   await screenshot(page, SCENARIO, 'composer-ready');
+  // With no author known, the commit is refused as one the user can fix and retry: the refusal
+  // alone, never an outcome to review, and the same draft commits once the author is set.
+  git(repo, 'config', '--unset', 'user.name');
+  git(repo, 'config', '--unset', 'user.email');
+  git(repo, 'config', 'user.useConfigOnly', 'true');
+  await message.press('Control+Enter');
+  const refusal = page.locator('.vnt-composer-error');
+  await refusal.waitFor();
+  assert.match(await refusal.textContent(), /^Commit failed: VNT-IDENTITY-0001: Git does not know who is committing\./);
+  assert.equal(await page.locator('.vnt-composer-review').count(), 0);
+  assert.equal(git(repo, 'log', '-1', '--format=%s'), 'Add b');
+  await screenshot(page, SCENARIO, 'composer-no-author');
+  git(repo, 'config', 'user.name', 'Ada Tester');
+  git(repo, 'config', 'user.email', 'ada@example.test');
+  await until(() => page.getByRole('button', { name: /^Commit \d+ files?$/ }).isEnabled(), 'the composer ready again');
   await message.press('Control+Enter');
   const success = page.locator('.vnt-composer-success');
   await success.waitFor();

@@ -202,7 +202,8 @@ describe("commit composer", () => {
   });
 
   it.each<[string | undefined, boolean]>([
-    ["VNT-COMMIT-0003", true], ["VNT-SIGNING-0001", true], ["VNT-OPERATION-0002", true], ["VNT-OPERATION-0404", true],
+    ["VNT-COMMIT-0003", true], ["VNT-IDENTITY-0001", true], ["VNT-SIGNING-0001", true], ["VNT-OPERATION-0002", true],
+    ["VNT-OPERATION-0404", true],
     ["VNT-OPERATION-0001", false], ["VNT-GIT-0001", false], [undefined, false],
   ])("refusal code %s: %s", (code, refusal) => expect(isRefusalCode(code)).toBe(refusal));
 

@@ -115,11 +115,13 @@ bool says_identity_unknown(std::string_view stderr_text) {
          lowered.find("empty ident name") != std::string::npos;
 }
 
+// An identity code of its own: the page reads it as a refusal the user can fix and retry, where
+// VNT-OPERATION-0001 also names Git runs that may have done part of their work.
 VntError author_identity_unknown_error(std::string_view git_said) {
   json::Value details = json::Value::object();
   details["recommendedCommand"] = "git_author_identity_set";
   return VntError::from_texts(
-             "VNT-OPERATION-0001", "Git does not know who is committing.",
+             "VNT-IDENTITY-0001", "Git does not know who is committing.",
              "No Git author name and email are set for this repository or for your account, "
              "so Git would refuse the commit: " +
                  std::string(git_said) + ".",
