@@ -162,6 +162,20 @@ try {
   const selected = list.locator(`[data-oid="${second}"]`);
   await until(async () => (await selected.getAttribute('aria-pressed')) === 'true', 'Enter selects the row');
   await screenshot(page, SCENARIO, 'selected');
+  // The details beside the graph in a smaller window narrow the references' column: a row's
+  // badges shorten their names and keep their edges inside it.
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await until(() => page.locator('.vnt-graph-header-refs').evaluate((cell) => cell.getBoundingClientRect().width < 100), 'the narrow column');
+  const clipped = await list.evaluate((element) => [...element.querySelectorAll('.vnt-commit-refs')].filter((cell) => {
+    const column = cell.getBoundingClientRect();
+    return [...cell.querySelectorAll('.vnt-ref-badge, .vnt-head-badge, .vnt-ref-more')].some((badge) => {
+      const edges = badge.getBoundingClientRect();
+      return edges.left < column.left - 0.5 || edges.right > column.right + 0.5;
+    });
+  }).length);
+  assert.equal(clipped, 0, 'reference badges cut by the edges of their column');
+  await screenshot(page, SCENARIO, 'selected-narrow');
+  await page.setViewportSize({ width: 1440, height: 900 });
   await page.keyboard.press('ContextMenu');
   const menu = page.getByRole('menu');
   await menu.waitFor();
