@@ -21,7 +21,10 @@ char next_significant(std::string_view text, std::size_t i) {
 
 Expected<std::string, ReadError> pretty_print(std::string_view json_text) {
   if (auto valid = parse(json_text); !valid) return std::move(valid).error();
+  return indent_json(json_text);
+}
 
+std::string indent_json(std::string_view json_text) {
   std::string out;
   out.reserve(json_text.size() + json_text.size() / 2);
   std::size_t depth = 0;

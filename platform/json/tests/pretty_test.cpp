@@ -28,6 +28,8 @@ TEST(JsonPretty, IndentsMembersAndElementsInTheirOrder) {
     auto out = pretty_print(c.input);
     ASSERT_TRUE(out) << c.name << ": " << out.error().message;
     EXPECT_EQ(*out, c.expected) << c.name;
+    // The unchecked form, for the writer's own text, indents alike.
+    EXPECT_EQ(indent_json(c.input), c.expected) << c.name;
   }
 }
 

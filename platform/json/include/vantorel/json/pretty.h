@@ -17,11 +17,14 @@ namespace vnt::json {
 // reader's error when the text is not one JSON value.
 Expected<std::string, ReadError> pretty_print(std::string_view json_text);
 
+// The same for a text that is known to be one JSON value, such as the writer's output:
+// nothing is checked (and no value tree built), so other text gives a meaningless result.
+std::string indent_json(std::string_view valid_json_text);
+
 // A record (or any codec type) in that form.
 template <class T>
 std::string to_pretty_json(const T& value) {
-  // The writer only produces valid JSON, so re-indenting it cannot fail.
-  return pretty_print(to_json(value)).value_or(std::string());
+  return indent_json(to_json(value));
 }
 
 }  // namespace vnt::json
