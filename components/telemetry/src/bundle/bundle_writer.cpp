@@ -96,16 +96,15 @@ Result<void> write_json_part(const SupportBundleRequest& request,
                              const std::filesystem::path& bundle, std::string_view name,
                              const json::Value& document, std::uint32_t& redactions,
                              std::vector<std::string>& files) {
-  ai_gateway::RedactedJson scanned = ai_gateway::redact_json(document);
-  redactions += scanned.report.total();
-  std::string compact = scanned.value.dump();
-  if (request.path_redaction) {
-    auto masked = redact_json_value(*request.path_redaction, compact);
-    if (!masked) return store_error("cannot serialize " + std::string(name) + ": " + masked.error().what_happened);
-    compact = std::move(*masked);
-  }
-  // The compact text is the writer's own, so it is re-indented without being read again.
-  if (auto written = write_part(bundle / name, json::indent_json(compact)); !written)
+  // Every string on its way into the text, so that the document is never copied: the secret
+  // scanner, then the known folders.
+  const std::string text = json::pretty_dump(document, [&](std::string_view value) {
+    ai_gateway::RedactedText scanned = ai_gateway::redact_secrets(value);
+    redactions += scanned.report.total();
+    if (!request.path_redaction) return std::move(scanned.text);
+    return redact_known_paths(*request.path_redaction, scanned.text);
+  });
+  if (auto written = write_part(bundle / name, text); !written)
     return store_error("cannot write " + std::string(name) + ": " + files::error_text(written.error()));
   files.emplace_back(name);
   return Ok{};

@@ -22,12 +22,14 @@ std::string read_settled_lines(const std::filesystem::path& path) {
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return {};
   // What the file held at this moment; lines appended later belong to the next bundle. Read
   // a piece at a time through a small buffer that stays in the cache, so that the text's
-  // memory is filled once (a read straight into it would have it cleared first).
+  // memory is filled once (a read straight into it would have it cleared first), and each
+  // piece's whole lines checked as UTF-8 while they are still in the cache.
   const auto size = static_cast<std::size_t>(info.st_size);
   constexpr std::size_t kPiece = 256u << 10;
   const auto piece = std::make_unique_for_overwrite<char[]>(std::min(size, kPiece));
   std::string text;
   text.reserve(size);
+  std::size_t settled = 0;  // the length of the whole lines read, all of them checked
   while (text.size() < size) {
     const std::size_t wanted = std::min(size - text.size(), kPiece);
     const ssize_t n = ::pread(fd.get(), piece.get(), wanted, static_cast<off_t>(text.size()));
@@ -36,12 +38,15 @@ std::string read_settled_lines(const std::filesystem::path& path) {
       return {};
     }
     if (n == 0) break;  // cut short meanwhile
-    text.append(piece.get(), static_cast<std::size_t>(n));
+    const std::string_view read(piece.get(), static_cast<std::size_t>(n));
+    const std::size_t last_break = read.rfind('\n');
+    text.append(read);
+    if (last_break == std::string_view::npos) continue;
+    const std::size_t end = text.size() - read.size() + last_break + 1;
+    if (!text::is_valid_utf8(std::string_view(text).substr(settled, end - settled))) return {};
+    settled = end;
   }
-  const std::size_t last_break = text.rfind('\n');
-  if (last_break == std::string::npos) return {};
-  text.resize(last_break + 1);
-  if (!text::is_valid_utf8(text)) return {};
+  text.resize(settled);
   return text;
 }
 
