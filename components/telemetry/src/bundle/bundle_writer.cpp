@@ -127,14 +127,14 @@ void run_beside(Beside& beside, Work& work) {
 
 // The log copies. Each log is scanned while the copy before it is written and the one after
 // it read, so that the disk's time hides behind the scanner's. A log's text is read once and
-// rewritten where it lies: it becomes its copy.
+// rewritten where it lies: it becomes its copy, whose memory then takes the log two after it.
 class LogCopies {
  public:
   LogCopies(const SupportBundleRequest& request, std::filesystem::path logs)
       : request_(request), logs_(std::move(logs)) {}
 
   // Reads the first log; may run beside other work.
-  void read_first() { current_ = read_settled_lines(request_.log_files.front()); }
+  void read_first() { read_settled_lines(request_.log_files.front(), current_); }
 
   Result<void> copy(SupportBundleOutcome& outcome) {
     const std::vector<std::filesystem::path>& sources = request_.log_files;
@@ -143,7 +143,11 @@ class LogCopies {
       Expected<void, int> written = Ok{};
       auto disk = [&] {
         if (!previous_name_.empty()) written = write_part(logs_ / previous_name_, previous_text_);
-        if (i + 1 < sources.size()) next = read_settled_lines(sources[i + 1]);
+        if (i + 1 < sources.size()) {
+          // Into the memory of the copy just written, which is in use already.
+          next.swap(previous_text_);
+          read_settled_lines(sources[i + 1], next);
+        }
       };
       auto scan = [&] {
         outcome.redactions += ai_gateway::redact_secrets_in_place(current_).total();
