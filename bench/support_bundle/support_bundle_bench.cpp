@@ -5,15 +5,20 @@
 //               folders are removed outside the timing.
 //   BM_LogSink  100,000 log events with their fields, with the log file sink installed and
 //               until they are in the file, against the same events without it (standard
-//               error, at its usual level, sent to /dev/null for the run). Goal: at most 1.5x.
+//               error, at its usual level, sent to /dev/null for the run); both sides beside
+//               an idle thread, since the program never logs alone in its process. Goal: at
+//               most 1.5x.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vantorel/ai-gateway/ai-gateway.h"
@@ -112,6 +117,15 @@ void events() {
 
 void BM_LogSink(benchmark::State& state) {
   bench::TempFolder dir{"vnt-bench-log-sink"};
+  // The program logs beside threads of its own (its task pool, its watchers), and the kernel
+  // takes its slower way to a shared descriptor table for every write then: an idle thread
+  // stands for them on both sides, so that only the sink's own cost differs.
+  std::mutex idle_mutex;
+  std::condition_variable_any idle_wake;
+  std::jthread idle([&](std::stop_token stop) {
+    std::unique_lock lock(idle_mutex);
+    idle_wake.wait(lock, stop, [] { return false; });
+  });
   // The events would flood the terminal; the writes to standard error are kept, cheaply.
   const int saved = ::dup(2);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

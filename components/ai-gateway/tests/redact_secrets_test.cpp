@@ -184,6 +184,10 @@ TEST(RedactSecrets, ReplacesEachKindAtItsBoundaries) {
     const RedactedText redacted = redact_secrets(c.input);
     EXPECT_EQ(redacted.text, c.expected) << c.name;
     EXPECT_EQ(hits_of(redacted.report), c.hits) << c.name;
+    // The form that rewrites a text it is handed does the same.
+    std::string in_place = c.input;
+    EXPECT_EQ(hits_of(redact_secrets_in_place(in_place)), c.hits) << c.name;
+    EXPECT_EQ(in_place, c.expected) << c.name;
   }
 }
 

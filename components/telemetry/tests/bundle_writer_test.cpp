@@ -164,6 +164,13 @@ TEST_F(BundleWriterTest, ALogItCannotReadWholeIsCopiedEmptyUnderItsOwnName) {
   write_file(dir_ / "logs/no-break.log", "a line still being written");
   write_file(dir_ / "logs/torn.log", "{\"a\":1}\n{\"b\":");
   write_file(dir_ / "elsewhere.log", "not in the logs folder\n");
+  // Longer than the reader takes at once: every line checked, also one far from the start,
+  // and a character cut at the end of an unfinished line is no fault.
+  std::string long_text;
+  while (long_text.size() < (1u << 20)) long_text += "{\"m\":\"caf\xc3\xa9 \xe2\x82\xac\"}\n";
+  write_file(dir_ / "logs/long.log", long_text);
+  write_file(dir_ / "logs/long-latin1.log", long_text + "caf\xe9\n");
+  write_file(dir_ / "logs/long-torn.log", long_text + "{\"m\":\"caf\xc3");
   fs::create_symlink(dir_ / "elsewhere.log", dir_ / "logs/link.log");
   fs::create_directories(dir_ / "logs/folder.log");
   ASSERT_EQ(::mkfifo((dir_ / "logs/fifo.log").c_str(), 0600), 0) << std::strerror(errno);
@@ -178,6 +185,9 @@ TEST_F(BundleWriterTest, ALogItCannotReadWholeIsCopiedEmptyUnderItsOwnName) {
       {"logs/latin1.log", "logs/latin1.log", ""},
       {"logs/no-break.log", "logs/no-break.log", ""},
       {"logs/torn.log", "logs/torn.log", "{\"a\":1}\n"},
+      {"logs/long.log", "logs/long.log", long_text},
+      {"logs/long-latin1.log", "logs/long-latin1.log", ""},
+      {"logs/long-torn.log", "logs/long-torn.log", long_text},
       {"logs/link.log", "logs/link.log", ""},
       {"logs/folder.log", "logs/folder.log", ""},
       {"logs/fifo.log", "logs/fifo.log", ""},

@@ -2,6 +2,7 @@
 #include "vantorel/base/truncate.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace vnt::text {
@@ -84,10 +85,20 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+  // Long texts (whole log files) are nearly all ASCII: from an ASCII byte on, 32 and then
+  // eight bytes at a time while none has its high bit set.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const auto ascii_words = [&](std::size_t at, std::size_t count) {
+    std::uint64_t words[4] = {};
+    std::memcpy(words, bytes.data() + at, count * 8);
+    return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0;
+  };
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
+      while (i + 32 <= bytes.size() && ascii_words(i, 4)) i += 32;
+      while (i + 8 <= bytes.size() && ascii_words(i, 1)) i += 8;
+      if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
       continue;
     }
     std::size_t bad;

@@ -24,6 +24,28 @@ TEST(LossyUtf8, ReplacesEachIllFormedSequence) {
   EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
 }
 
+// Long ASCII runs are checked a word at a time: a sequence is judged alike wherever it
+// falls against the words, also when it is cut by the end of the text.
+TEST(IsValidUtf8, JudgesASequenceAlikeAtEveryOffsetInLongAsciiText) {
+  const struct {
+    std::string_view sequence;
+    bool valid;
+  } cases[] = {
+      {"\xC3\xA9", true},          {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+      {"\xC0\xAF", false},         {"\xE9", false},        {"\xED\xA0\x80", false},
+      {"\xF0\x9F\x98", false},     {"\x80", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{3}, std::size_t{20}}) {
+        const std::string text = std::string(before, 'a') + std::string(c.sequence) + std::string(after, 'z');
+        EXPECT_EQ(is_valid_utf8(text), c.valid) << "before " << before << " after " << after;
+      }
+    }
+  }
+  EXPECT_TRUE(is_valid_utf8(std::string(1000, 'x')));
+}
+
 // The one test of a hexadecimal id for every caller (object ids, their prefixes, reflog and
 // bisect records, blame headers, LFS pointers): both cases, nothing else, and never empty.
 TEST(Hex, AcceptsOnlyHexadecimalDigitsOfEitherCase) {

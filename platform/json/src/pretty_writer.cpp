@@ -1,5 +1,7 @@
 #include "vantorel/json/pretty.h"
 
+#include "vantorel/json/value.h"
+
 namespace vnt::json {
 namespace {
 
@@ -21,7 +23,10 @@ char next_significant(std::string_view text, std::size_t i) {
 
 Expected<std::string, ReadError> pretty_print(std::string_view json_text) {
   if (auto valid = parse(json_text); !valid) return std::move(valid).error();
+  return indent_json(json_text);
+}
 
+std::string indent_json(std::string_view json_text) {
   std::string out;
   out.reserve(json_text.size() + json_text.size() / 2);
   std::size_t depth = 0;
@@ -67,6 +72,81 @@ Expected<std::string, ReadError> pretty_print(std::string_view json_text) {
     }
   }
   return out;
+}
+
+namespace {
+
+// The indented writer: structure laid out here, scalars and escaping left to the compact
+// writer, so that both forms hold the same texts.
+class PrettyDump {
+ public:
+  explicit PrettyDump(const StringMap& map_string) : map_string_(map_string) {}
+
+  void value(const Value& v, int depth) {
+    const bool holds_values = v.kind() == Value::Kind::Array || v.kind() == Value::Kind::Object;
+    if (holds_values && depth >= kMaxNesting) {
+      writer_.null();
+      return;
+    }
+    switch (v.kind()) {
+      case Value::Kind::String:
+        if (map_string_) writer_.string(map_string_(v.as_string()));
+        else writer_.string(v.as_string());
+        return;
+      case Value::Kind::Array:
+        container(v.as_array(), '[', ']', depth, [&](const Value& element) { value(element, depth + 1); });
+        return;
+      case Value::Kind::Object:
+        container(v.as_object(), '{', '}', depth, [&](const Member& member) {
+          writer_.string(member.key);
+          writer_.raw(": ");
+          value(member.value, depth + 1);
+        });
+        return;
+      default:
+        writer_.value(v);
+        return;
+    }
+  }
+
+  std::string take() { return writer_.take(); }
+
+ private:
+  // An array or object at `depth`: empty as its two brackets, else each item on a line of
+  // its own one level deeper.
+  template <class Items, class WriteItem>
+  void container(const Items& items, char open, char close, int depth, const WriteItem& write_item) {
+    writer_.text() += open;
+    if (items.empty()) {
+      writer_.text() += close;
+      return;
+    }
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) writer_.text() += ',';
+      first = false;
+      new_line(depth + 1);
+      write_item(item);
+    }
+    new_line(depth);
+    writer_.text() += close;
+  }
+
+  void new_line(int depth) {
+    writer_.text() += '\n';
+    writer_.text().append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
+  const StringMap& map_string_;
+  Writer writer_;
+};
+
+}  // namespace
+
+std::string pretty_dump(const Value& value, const StringMap& map_string) {
+  PrettyDump dump(map_string);
+  dump.value(value, 0);
+  return dump.take();
 }
 
 }  // namespace vnt::json

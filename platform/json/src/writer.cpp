@@ -74,6 +74,8 @@ bool needs_no_escaping(std::string_view text) {
 
 }  // namespace
 
+bool is_plain_string(std::string_view text) { return needs_no_escaping(text); }
+
 void Writer::string(std::string_view text) {
   if (needs_no_escaping(text)) {
     out_ += '"';

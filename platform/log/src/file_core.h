@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "json_line.h"
 #include "vantorel/files/files.h"
 #include "vantorel/log/file_sink.h"
 
@@ -31,7 +32,8 @@ struct FileSink::Core {
 
   // Opens the first file and starts the writer; the error text on failure.
   Expected<void, std::string> start();
-  void append(Level level, std::string_view target, std::string_view text,
+  // Queues an event logged at `micros` (since the epoch).
+  void append(Level level, std::int64_t micros, std::string_view target, std::string_view text,
               std::span<const Field> fields);
   // Returns once every event queued before the call is written (or its write has failed).
   void flush();
@@ -68,17 +70,6 @@ struct FileSink::Core {
   bool stopping_ = false;
   std::thread writer_;
 };
-
-// A field's key and value as the writer reads them back from the queue.
-struct FieldText {
-  std::string_view key;
-  std::string_view value;
-};
-
-// One line: the JSON object of the event logged at `micros` (since the epoch) and "\n", in a
-// buffer of the calling thread's that the thread's next call overwrites.
-std::string_view render_json_line(Level level, std::int64_t micros, std::string_view target,
-                                  std::string_view text, std::span<const FieldText> fields);
 
 // Registry membership (log.cpp).
 void add_file_core(const std::shared_ptr<FileSink::Core>& core);

@@ -8,72 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "file_core.h"
-#include "vantorel/json/json.h"
+#include "json_line.h"
 
 namespace vnt::log {
 namespace {
-
-constexpr std::string_view kFixedKeys[] = {"level", "message", "target", "time"};
-
-bool is_fixed_key(std::string_view key) {
-  return std::find(std::begin(kFixedKeys), std::end(kFixedKeys), key) != std::end(kFixedKeys);
-}
-
-void append_two(std::string& out, unsigned value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
-}
-
-// The wall clock in microseconds since the epoch.
-std::int64_t system_micros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// "2024-05-01T10:20:30.123456Z" appended; the text of the second is made once per second
-// and thread.
-void append_utc_with_micros(std::string& out, std::int64_t micros) {
-  std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-  long fraction = static_cast<long>(micros % 1000000);
-  if (fraction < 0) {
-    fraction += 1000000;
-    --seconds;
-  }
-  thread_local std::time_t cached_second = -1;
-  thread_local std::string cached;  // "2024-05-01T10:20:30."
-  if (seconds != cached_second) {
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    cached = std::to_string(parts.tm_year + 1900);
-    cached += '-';
-    append_two(cached, static_cast<unsigned>(parts.tm_mon + 1));
-    cached += '-';
-    append_two(cached, static_cast<unsigned>(parts.tm_mday));
-    cached += 'T';
-    append_two(cached, static_cast<unsigned>(parts.tm_hour));
-    cached += ':';
-    append_two(cached, static_cast<unsigned>(parts.tm_min));
-    cached += ':';
-    append_two(cached, static_cast<unsigned>(parts.tm_sec));
-    cached += '.';
-    cached_second = seconds;
-  }
-  out += cached;
-  char digits[6];
-  for (int i = 5; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
-  out.append(digits, 6);
-  out += 'Z';
-}
 
 std::int64_t system_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -81,84 +24,39 @@ std::int64_t system_seconds() {
       .count();
 }
 
-}  // namespace
-
-std::string_view render_json_line(Level level, std::int64_t micros, std::string_view target,
-                                  std::string_view text, std::span<const FieldText> fields) {
-  thread_local std::string time;
-  time.clear();
-  append_utc_with_micros(time, micros);
-  struct Member {
-    std::string_view key;
-    std::string_view value;
-  };
-  // The names of fields that collide with the event's own members, "field.<name>"; never
-  // grown past their reserve, so the views into them hold.
-  thread_local std::vector<std::string> renamed;
-  renamed.clear();
-  renamed.reserve(fields.size());
-  thread_local std::vector<Member> members;
-  members.clear();
-  members.push_back({"level", level_name(level)});
-  members.push_back({"message", text});
-  members.push_back({"target", target});
-  members.push_back({"time", time});
-  for (const FieldText& field : fields) {
-    std::string_view key = field.key;
-    // The event's own members stay what they say; the field keeps its value under a name
-    // that shows where it came from.
-    if (is_fixed_key(key)) key = renamed.emplace_back("field." + std::string(key));
-    members.push_back({key, field.value});
-  }
-  // The fixed members come first among equals, then the fields in the order given, so the
-  // first of a repeated name is the one kept. Events carry few fields: an insertion sort.
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    const Member member = members[i];
-    std::size_t j = i;
-    for (; j > 0 && member.key < members[j - 1].key; --j) members[j] = members[j - 1];
-    members[j] = member;
-  }
-  thread_local json::Writer writer;
-  writer.text().clear();
-  writer.put('{');
-  const std::string_view* previous = nullptr;
-  for (const Member& member : members) {
-    if (previous && *previous == member.key) continue;
-    if (previous) writer.put(',');
-    writer.key(member.key);
-    writer.string(member.value);
-    previous = &member.key;
-  }
-  writer.put('}');
-  writer.text() += '\n';
-  return writer.text();
-}
-
-namespace {
-
 // A queued event as the logging thread left it: the level, the moment, then the target, the
 // text and each field's key and value, every text preceded by its length. The writer thread
 // renders it, so that a command thread only copies its bytes.
-void put_size(std::string& out, std::size_t size) {
+void put_size(char*& at, std::size_t size) {
   const auto value = static_cast<std::uint32_t>(size);
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  std::memcpy(at, &value, sizeof value);
+  at += sizeof value;
 }
 
-void put_text(std::string& out, std::string_view text) {
-  put_size(out, text.size());
-  out.append(text);
+void put_text(char*& at, std::string_view text) {
+  put_size(at, text.size());
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
 }
 
+// Appends the event to `out` in one piece.
 void encode_event(std::string& out, Level level, std::int64_t micros, std::string_view target,
                   std::string_view text, std::span<const Field> fields) {
-  out += static_cast<char>(level);
-  out.append(reinterpret_cast<const char*>(&micros), sizeof micros);
-  put_text(out, target);
-  put_text(out, text);
-  put_size(out, fields.size());
+  constexpr std::size_t kSize = sizeof(std::uint32_t);
+  std::size_t size = 1 + sizeof micros + 3 * kSize + target.size() + text.size();
+  for (const Field& field : fields) size += 2 * kSize + field.key().size() + field.value().size();
+  const std::size_t start = out.size();
+  out.resize(start + size);
+  char* at = out.data() + start;
+  *at++ = static_cast<char>(level);
+  std::memcpy(at, &micros, sizeof micros);
+  at += sizeof micros;
+  put_text(at, target);
+  put_text(at, text);
+  put_size(at, fields.size());
   for (const Field& field : fields) {
-    put_text(out, field.key());
-    put_text(out, field.value());
+    put_text(at, field.key());
+    put_text(at, field.value());
   }
 }
 
@@ -260,8 +158,9 @@ void FileSink::Core::run() {
     std::string_view target;
     std::string_view text;
     while (events.next(level, micros, target, text, fields)) {
-      const std::string_view line = render_json_line(level, micros, target, text, fields);
-      if (line.size() <= options.max_file_bytes) lines += line;
+      const std::size_t start = lines.size();
+      append_json_line(lines, level, micros, target, text, fields);
+      if (lines.size() - start > options.max_file_bytes) lines.resize(start);
     }
     {
       std::lock_guard file(file_mutex_);
@@ -275,18 +174,19 @@ void FileSink::Core::run() {
   written_.notify_all();
 }
 
-void FileSink::Core::append(Level level, std::string_view target, std::string_view text,
-                            std::span<const Field> fields) {
+void FileSink::Core::append(Level level, std::int64_t micros, std::string_view target,
+                            std::string_view text, std::span<const Field> fields) {
   // Its line holds at least these bytes: an event past the cap would be left out anyway.
   std::size_t bytes = target.size() + text.size();
   for (const Field& field : fields) bytes += field.key().size() + field.value().size();
   if (bytes > options.max_file_bytes) return;
-  const std::int64_t micros = system_micros();
   std::unique_lock lock(queue_mutex_);
   written_.wait(lock, [this] { return pending_.size() < kMaxPendingBytes || !running_; });
   if (!running_) {
     lock.unlock();
-    const std::string_view line = render_json_line(level, micros, target, text, field_texts(fields));
+    thread_local std::string line;
+    line.clear();
+    append_json_line(line, level, micros, target, text, field_texts(fields));
     if (line.size() > options.max_file_bytes) return;
     std::lock_guard file(file_mutex_);
     write_lines(line);

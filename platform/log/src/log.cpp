@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -213,13 +214,18 @@ void write(Level level, std::string_view target, std::string_view text,
   if (!registry.enabled(level)) return;
   // A logger that cannot write (no memory, a closed stream) must not take its caller down.
   try {
+    // One moment for every sink, read once.
+    const spdlog::log_clock::time_point now = spdlog::log_clock::now();
     auto [logger, files] = registry.route(target);
     if (registry.spdlog_enabled(level)) {
       const std::string line = render_event_text(text, fields);
-      logger->log(to_spdlog(level), spdlog::string_view_t(line.data(), line.size()));
+      logger->log(now, spdlog::source_loc{}, to_spdlog(level), spdlog::string_view_t(line.data(), line.size()));
     }
+    if (files->empty()) return;
+    const std::int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
     for (const auto& core : *files)
-      if (level >= core->level()) core->append(level, target, text, fields);
+      if (level >= core->level()) core->append(level, micros, target, text, fields);
   } catch (...) {
   }
 }

@@ -90,6 +90,38 @@ TEST(FileSinkTest, EachEventIsOneJsonLineWithItsFields) {
   EXPECT_EQ(lines[1].find("repo")->as_string(), "a");
 }
 
+// The line as bytes, keys in byte order among the event's own members, whether its texts can
+// be copied as they are or must be escaped.
+TEST(FileSinkTest, ALineHoldsItsMembersInByteOrder) {
+  TempDir dir;
+  auto sink = FileSink::install(options_in(dir.path()));
+  ASSERT_TRUE(sink) << sink.error();
+  const struct {
+    const char* name;
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"plain", "status read", "status read"},
+      {"escaped", "a \"quoted\" path\\", "a \\\"quoted\\\" path\\\\"},
+  };
+  for (const auto& c : cases)
+    info("app_core", c.text, {{"repo", "r"}, {"elapsed_ms", 41}, {"level", "x"}, {"repo", "again"}, {"zeta", "z"}});
+  sink->reset();
+
+  const std::string text = read_file(dir / "app-001000.jsonl");
+  const std::vector<std::string_view> lines = text::split_lines(text);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::size_t time = line.find(R"("time":")");
+    ASSERT_NE(time, std::string_view::npos) << line;
+    const std::string expected = std::string(R"({"elapsed_ms":"41","field.level":"x","level":"INFO","message":")") +
+                                 cases[i].written + R"(","repo":"r","target":"app_core",)" +
+                                 std::string(line.substr(time, 36)) + R"(,"zeta":"z"})";
+    EXPECT_EQ(line, expected) << cases[i].name;
+  }
+}
+
 TEST(FileSinkTest, AFullFileIsFollowedByTheNextAndOnlyTheNewestAreKept) {
   TempDir dir;
   // Another program's file and older files of the sink's own.

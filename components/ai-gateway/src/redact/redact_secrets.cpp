@@ -12,17 +12,22 @@ std::uint32_t RedactionReport::total() const {
   return sum;
 }
 
-RedactedText redact_secrets(std::string_view text) {
+RedactionReport redact_secrets_in_place(std::string& text) {
   redact::Tally tally;
-  std::string out(text);
-  redact::redact_private_keys(out, tally);
-  redact::redact_bearer_tokens(out, tally);
-  redact::redact_url_userinfo(out, tally);
-  redact::redact_access_tokens(out, tally);
-  redact::redact_capability_headers(out, tally);
-  redact::redact_env_assignments(out, tally);
-  redact::redact_vendor_tokens(out, tally);
-  return {std::move(out), tally.report()};
+  redact::redact_private_keys(text, tally);
+  redact::redact_bearer_tokens(text, tally);
+  redact::redact_url_userinfo(text, tally);
+  redact::redact_access_tokens(text, tally);
+  redact::redact_capability_headers(text, tally);
+  redact::redact_env_assignments(text, tally);
+  redact::redact_vendor_tokens(text, tally);
+  return tally.report();
+}
+
+RedactedText redact_secrets(std::string_view text) {
+  RedactedText redacted{std::string(text), {}};
+  redacted.report = redact_secrets_in_place(redacted.text);
+  return redacted;
 }
 
 namespace {

@@ -64,13 +64,6 @@ Result<std::filesystem::path> make_bundle_folder(const std::filesystem::path& pa
   return store_error("cannot create bundle dir: every name for " + base + " is taken");
 }
 
-// The indented form of a compact JSON text; `what` names the part in the failure.
-Result<std::string> indented(std::string_view compact, std::string_view what) {
-  auto pretty = json::pretty_print(compact);
-  if (!pretty) return store_error("cannot serialize " + std::string(what) + ": " + pretty.error().message);
-  return std::move(*pretty);
-}
-
 }  // namespace
 
 const std::string_view kNoteWithoutPathRedaction =
@@ -103,15 +96,14 @@ Result<void> write_json_part(const SupportBundleRequest& request,
                              const std::filesystem::path& bundle, std::string_view name,
                              const json::Value& document, std::uint32_t& redactions,
                              std::vector<std::string>& files) {
-  ai_gateway::RedactedJson scanned = ai_gateway::redact_json(document);
-  redactions += scanned.report.total();
-  std::string compact = scanned.value.dump();
-  if (request.path_redaction) {
-    auto masked = redact_json_value(*request.path_redaction, compact);
-    if (!masked) return store_error("cannot serialize " + std::string(name) + ": " + masked.error().what_happened);
-    compact = std::move(*masked);
-  }
-  VNT_TRY(std::string text, indented(compact, name));
+  // Every string on its way into the text, so that the document is never copied: the secret
+  // scanner, then the known folders.
+  const std::string text = json::pretty_dump(document, [&](std::string_view value) {
+    ai_gateway::RedactedText scanned = ai_gateway::redact_secrets(value);
+    redactions += scanned.report.total();
+    if (!request.path_redaction) return std::move(scanned.text);
+    return redact_known_paths(*request.path_redaction, scanned.text);
+  });
   if (auto written = write_part(bundle / name, text); !written)
     return store_error("cannot write " + std::string(name) + ": " + files::error_text(written.error()));
   files.emplace_back(name);
@@ -134,36 +126,38 @@ void run_beside(Beside& beside, Work& work) {
 }
 
 // The log copies. Each log is scanned while the copy before it is written and the one after
-// it read, so that the disk's time hides behind the scanner's.
+// it read, so that the disk's time hides behind the scanner's. A log's text is read once and
+// rewritten where it lies: it becomes its copy, whose memory then takes the log two after it.
 class LogCopies {
  public:
   LogCopies(const SupportBundleRequest& request, std::filesystem::path logs)
       : request_(request), logs_(std::move(logs)) {}
 
   // Reads the first log; may run beside other work.
-  void read_first() { current_ = read_settled_lines(request_.log_files.front(), buffers_[0]); }
+  void read_first() { read_settled_lines(request_.log_files.front(), current_); }
 
   Result<void> copy(SupportBundleOutcome& outcome) {
     const std::vector<std::filesystem::path>& sources = request_.log_files;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      std::string_view next;
+      std::string next;
       Expected<void, int> written = Ok{};
-      std::string text;
       auto disk = [&] {
         if (!previous_name_.empty()) written = write_part(logs_ / previous_name_, previous_text_);
-        if (i + 1 < sources.size()) next = read_settled_lines(sources[i + 1], buffers_[(i + 1) % 2]);
+        if (i + 1 < sources.size()) {
+          // Into the memory of the copy just written, which is in use already.
+          next.swap(previous_text_);
+          read_settled_lines(sources[i + 1], next);
+        }
       };
       auto scan = [&] {
-        ai_gateway::RedactedText scanned = ai_gateway::redact_secrets(current_);
-        outcome.redactions += scanned.report.total();
-        text = request_.path_redaction ? redact_known_paths(*request_.path_redaction, scanned.text)
-                                       : std::move(scanned.text);
+        outcome.redactions += ai_gateway::redact_secrets_in_place(current_).total();
+        if (request_.path_redaction) current_ = redact_known_paths(*request_.path_redaction, current_);
       };
       run_beside(disk, scan);
       VNT_TRY_VOID(written_previous(written, outcome));
-      previous_text_ = std::move(text);
+      previous_text_ = std::move(current_);
       previous_name_ = log_copy_name(sources[i]);
-      current_ = next;
+      current_ = std::move(next);
     }
     return written_previous(write_part(logs_ / previous_name_, previous_text_), outcome);
   }
@@ -178,9 +172,8 @@ class LogCopies {
 
   const SupportBundleRequest& request_;
   const std::filesystem::path logs_;
-  ReadBuffer buffers_[2];
-  std::string_view current_;       // the text of the log being scanned, in a buffer
-  std::string previous_name_;      // the copy before it, to be written; empty before the first
+  std::string current_;        // the log being scanned, redacted where it lies
+  std::string previous_name_;  // the copy before it, to be written; empty before the first
   std::string previous_text_;
 };
 
@@ -227,8 +220,7 @@ Result<SupportBundleOutcome> write_support_bundle(const std::filesystem::path& p
   manifest.set("note", request.path_redaction ? kNoteWithPathRedaction : kNoteWithoutPathRedaction);
   manifest.set("pathsRedacted", request.path_redaction.has_value());
   manifest.set("redactions", outcome.redactions);
-  VNT_TRY(std::string text, indented(manifest.dump(), "manifest"));
-  if (auto written = write_part(folder / kManifest, text); !written)
+  if (auto written = write_part(folder / kManifest, json::indent_json(manifest.dump())); !written)
     return store_error("cannot write manifest: " + files::error_text(written.error()));
   outcome.files.emplace_back(kManifest);
   return outcome;

@@ -56,6 +56,9 @@ using RedactionCounts = std::map<std::string, std::uint32_t>;
 // each replacement. Never fails; any thread may call it. Valid UTF-8 in, valid UTF-8 out:
 // every cut falls on a character boundary.
 RedactedText redact_secrets(std::string_view text);
+// The same, made in `text` itself, for a caller that owns a large text and keeps only its
+// redacted form (a log file's copy): no copy of the input is taken. Returns the counts.
+RedactionReport redact_secrets_in_place(std::string& text);
 
 // `text` with every occurrence of each of `secrets` (those of 8 bytes or more, the longest
 // first, so a secret holding another goes whole) replaced by "[REDACTED:device-secret]".

@@ -72,15 +72,15 @@ struct SupportBundleOutcome {
 // A log file is read up to the last line break it held when its copy began (the program's
 // own current file grows meanwhile); one that cannot be read, is no regular file, or is not
 // UTF-8 is copied as an empty file. Every failure is VNT-STORE-0001 with the step's text
-// ("cannot create bundle dir: …", "cannot serialize <file>: …", "cannot write <file>: …",
-// "cannot create logs dir: …", "cannot write log copy: …", "cannot serialize manifest: …",
-// "cannot write manifest: …"); the first one ends the writer and leaves what was written.
+// ("cannot create bundle dir: …", "cannot write <file>: …", "cannot create logs dir: …",
+// "cannot write log copy: …", "cannot write manifest: …"); the first one ends the writer
+// and leaves what was written.
 Result<SupportBundleOutcome> write_support_bundle(const std::filesystem::path& parent,
                                                   const SupportBundleRequest& request);
 
-// Writes one JSON part `name` into `bundle`: the document through the secret scanner (its
-// count added to `redactions`), then, when the request asks, through path redaction; then
-// appends `name` to `files`.
+// Writes one JSON part `name` into `bundle`: every string of the document through the secret
+// scanner (its count added to `redactions`), then, when the request asks, through path
+// redaction; then appends `name` to `files`.
 Result<void> write_json_part(const SupportBundleRequest& request,
                              const std::filesystem::path& bundle, std::string_view name,
                              const json::Value& document, std::uint32_t& redactions,

@@ -220,6 +220,11 @@ constexpr ReadOptions options_for(ReadOptions given) {
 // The deepest nesting of arrays and objects that the text reader accepts.
 inline constexpr int kMaxNesting = 127;
 
+// Whether the writer puts `text` between its quotes unchanged: printable ASCII (and DEL)
+// without a quotation mark or reverse solidus. A caller that builds JSON text of its own at
+// speed copies such a text and hands any other to the writer.
+bool is_plain_string(std::string_view text);
+
 class Writer {
  public:
   void null() { out_ += "null"; }
