@@ -1,7 +1,10 @@
 // What the bridge, the dispatcher and the core's forwarders add to the cloud account's own
 // work, each side alternated with its direct counterpart in one run. Both processes keep the
 // session in the same private keyring (the desktop's secret store, reached over its bus) and
-// talk to the same fake cloud on 127.0.0.1:
+// talk to the same fake cloud on 127.0.0.1, which runs in a process of its own: were it a
+// server in this process, every TLS exchange of the direct side would stay within one process
+// while the bridge's crossed to another, a cost of the bench's layout alone (about 1 ms a
+// status on one core).
 //   BM_CloudAccount  1,000 "cloud_account" calls through the real bridge program over one
 //                    kept-alive connection, against 1,000 AppCore::cloud_account calls in this
 //                    process. Goal: at most 1 ms added per call (counter added_ms).
@@ -18,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "fakes/cloud_server.h"
+#include "fake_cloud_process.h"
 #include "vantorel/app-core/app-core.h"
 #include "vantorel/app-core/cloud_account.h"
 #include "vantorel/bench/bench_support.h"
@@ -32,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vnt::fakes::cloud_json;
 
 constexpr int kAccountCalls = 1000;
 constexpr int kStatusCalls = 100;
@@ -49,26 +51,26 @@ struct Peers {
     if (!keyring.ready()) throw std::runtime_error("the private keyring did not come up");
     // This process's core reads the same secret store as the program.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
-    server.serve("GET", "/v1/session",
-                 cloud_json(200, R"({"user":{"id":"acct-1","email":"a@example.test"},"deviceId":"d1"})"));
+    server.serve("GET", "/v1/session", 200,
+                 R"({"user":{"id":"acct-1","email":"a@example.test"},"deviceId":"d1"})");
   }
   // One device sign-in answered by the fake: the code, then the approval.
   void answer_one_sign_in() {
-    server.serve_once("POST", "/v1/device/code",
-                      cloud_json(200, std::string(R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)") +
-                                          R"("verificationUri":")" + kApproval +
-                                          R"(","expiresIn":600,"interval":5})"));
-    server.serve_once("POST", "/v1/device/token", cloud_json(200, kGrant));
+    server.serve_times("POST", "/v1/device/code", 200,
+                       std::string(R"({"deviceCode":"dc-1","userCode":"WXYZ-2345",)") +
+                           R"("verificationUri":")" + kApproval + R"(","expiresIn":600,"interval":5})",
+                       1);
+    server.serve_times("POST", "/v1/device/token", 200, kGrant, 1);
   }
 
-  vnt::fakes::CloudServer server;
+  vnt::bench::FakeCloudProcess server;
   vnt::testing::PrivateKeyring keyring;
 };
 
 vnt::bridge::testing::BridgeOptions bridge_options(Peers& peers) {
   vnt::bridge::testing::BridgeOptions options;
-  options.extra_arguments = {"--cloud-connect-to", std::to_string(peers.server.api().port()),
-                             "--cloud-ca", peers.server.api().ca_file().string()};
+  options.extra_arguments = {"--cloud-connect-to", std::to_string(peers.server.port()),
+                             "--cloud-ca", peers.server.ca_file()};
   options.environment["DBUS_SESSION_BUS_ADDRESS"] = peers.keyring.address();
   return options;
 }

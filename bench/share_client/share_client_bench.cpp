@@ -2,8 +2,8 @@
 // shares (the GET through the cloud transport with the stored session, the answer read into
 // records, the share cache's replacement, the page's JSON answer) against the same GET sent
 // bare over a fresh connection, the same answer parsed, and the same 2,000 rows inserted bare
-// in one transaction, to the same fake cloud on 127.0.0.1, alternating in one run. Both sides
-// pay the fake's own time alike. Goal: ratio at most 1.3.
+// in one transaction (in a database file of its own), to the same fake cloud on 127.0.0.1,
+// alternating in one run. Both sides pay the fake's own time alike. Goal: ratio at most 1.3.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -66,11 +66,22 @@ struct Setup {
   bench::TempFolder dir{"vnt-bench-share-client"};
   fakes::CloudServer server;
   store::AppStore store;
+  // The bare side's rows go to a database file of their own, so that each side pays the
+  // checkpoints of its own write-ahead log: in one file, the checkpoint that the bare rows made
+  // due fell on the client's commit right after them, every time.
+  store::AppStore bare_store;
   std::unique_ptr<core::ShareServiceClient> client;
+
+  static void run_all(const store::AppStore& on, std::initializer_list<std::string_view> batch) {
+    auto guard = must(store::lock_app_db(on));
+    for (std::string_view sql : batch)
+      if (auto done = guard->execute_batch(sql); !done) throw std::runtime_error(done.error().message);
+  }
 
   Setup() {
     server.serve("GET", "/v1/organizations/{orgId}/shares", fakes::cloud_json(200, answer_text()));
     store = must(store::open_app_db(dir.path() / "app.db"));
+    bare_store = must(store::open_app_db(dir.path() / "bare.db"));
     auto secrets = std::make_shared<credentials::MemoryCredentialAccess>();
     secrets->put(broker::CLOUD_SESSION_ENTRY,
                  broker::write_stored_session({"tok-1", "rt-1", "acct-1", "d1", "2099-01-01T00:00:00Z"}));
@@ -79,21 +90,18 @@ struct Setup {
     const cloud::CloudEndpoint endpoint = server.endpoint();
     auto cloud = std::make_shared<cloud::CloudSync>(
         store, broker, endpoint, cloud::HttpCloudTransport::for_endpoint(endpoint));
-    {
-      auto guard = must(store::lock_app_db(store));
-      for (std::string_view sql :
-         {"INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES "
-          "('repo-1', 'h', '{}', '2026-01-01T00:00:00Z')",
-          "INSERT INTO settings (group_id, key, value, source) VALUES ('cloud', 'profile', "
-          "'{\"userId\":\"acct-1\"}', 'global')",
-          "CREATE TABLE bare_cache (account_id TEXT NOT NULL, org_id TEXT NOT NULL, "
-          "repository_id TEXT NOT NULL REFERENCES repositories(id) ON DELETE CASCADE, "
-          "share_id TEXT NOT NULL, payload_json TEXT NOT NULL CHECK (json_valid(payload_json)), "
-          "fetched_at TEXT NOT NULL, PRIMARY KEY (account_id, org_id, repository_id, share_id))"}) {
-        if (auto done = guard->execute_batch(sql); !done)
-          throw std::runtime_error(done.error().message);
-      }
-    }
+    constexpr std::string_view repository =
+        "INSERT INTO repositories (id, canonical_hash, json, last_opened_at) VALUES "
+        "('repo-1', 'h', '{}', '2026-01-01T00:00:00Z')";
+    run_all(store, {repository,
+                    "INSERT INTO settings (group_id, key, value, source) VALUES ('cloud', 'profile', "
+                    "'{\"userId\":\"acct-1\"}', 'global')"});
+    run_all(bare_store,
+            {repository,
+             "CREATE TABLE bare_cache (account_id TEXT NOT NULL, org_id TEXT NOT NULL, "
+             "repository_id TEXT NOT NULL REFERENCES repositories(id) ON DELETE CASCADE, "
+             "share_id TEXT NOT NULL, payload_json TEXT NOT NULL CHECK (json_valid(payload_json)), "
+             "fetched_at TEXT NOT NULL, PRIMARY KEY (account_id, org_id, repository_id, share_id))"});
     client = std::make_unique<core::ShareServiceClient>(must(share::ShareCache::open(store)), cloud);
   }
 };
@@ -119,7 +127,7 @@ bool bare_list(const Setup& setup, http::HttpTransport& http, const std::string&
   if (!parsed) return false;
   const json::Value* shares = parsed->find("shares");
   if (!shares || !shares->is_array()) return false;
-  auto guard = store::lock_app_db(setup.store);
+  auto guard = store::lock_app_db(setup.bare_store);
   if (!guard) return false;
   store::Connection& db = guard->connection();
   auto tx = db.begin(store::TransactionKind::immediate);
