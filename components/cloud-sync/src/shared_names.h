@@ -11,8 +11,13 @@
 #include "vantorel/app-store/app-store.h"
 
 #include "vantorel/credential-broker/credential-broker.h"
+#include "vantorel/json/value.h"
 
 namespace vnt::cloud {
+
+// The text of the row "cloud"/"profile" as JSON; VNT-CLOUD-0510 "corrupt cached profile: {}"
+// for a text that is not JSON.
+Result<json::Value> parse_cached_profile(std::string_view text);
 
 // The log target of the session, the gateway and the organisation policy.
 inline constexpr std::string_view kLogTarget = "cloud_sync::sync";

@@ -80,6 +80,22 @@ TEST_F(AccountProfileTest, TheAccountIsReadFromTheStoredSessionAndTheCachedProfi
     EXPECT_TRUE(failed.error().what_happened.starts_with(c.error))
         << c.name << ": " << failed.error().what_happened;
   }
+
+  // Each call reads the row afresh: a profile rewritten since the last read (by another
+  // holder of app.db here) gives its own record, and the one before it comes back unchanged.
+  const std::string renamed = R"({"displayName":"Ana","email":"u1@example.com","userId":"u1"})";
+  for (const std::string& profile : {std::string(kSignedInProfile), renamed, renamed,
+                                     std::string(kSignedInProfile)}) {
+    put_cloud_row("profile", profile);
+    auto read = cloud().cloud_account();
+    ASSERT_OK(read);
+    ASSERT_TRUE(read->has_value());
+    json::Value expected = *json::parse(profile);
+    expected.erase("userId");
+    expected.set("id", "u1");
+    expected.set("state", "signed-in");
+    EXPECT_EQ((*read)->dump(), expected.dump()) << profile;
+  }
   EXPECT_TRUE(server_.requests().empty());
 }
 

@@ -1,4 +1,5 @@
 #include "vantorel/cloud-sync/cloud-sync.h"
+#include "shared_names.h"
 
 #include <algorithm>
 
@@ -49,10 +50,22 @@ Result<std::optional<json::Value>> CloudSync::cloud_account() const {
   Result<std::optional<json::Value>> none{std::optional<json::Value>()};
   VNT_TRY(bool stored, session_stored());
   if (!stored) return none;
-  VNT_TRY(auto profile, cached_profile());
-  if (!profile) return none;
-  VNT_TRY(json::Value record, account_record_from_profile(std::move(*profile)));
-  // Emplaced, as GCC 12 takes a returned optional JSON value for uninitialised.
+  VNT_TRY(auto text, read_setting("cloud", "profile"));
+  if (!text) return none;
+  {
+    std::lock_guard lock(account_record_lock_);
+    // Emplaced, as GCC 12 takes a returned optional JSON value for uninitialised.
+    if (account_record_ && account_record_->profile_text == *text) {
+      none->emplace(account_record_->record);
+      return none;
+    }
+  }
+  VNT_TRY(json::Value profile, parse_cached_profile(*text));
+  VNT_TRY(json::Value record, account_record_from_profile(std::move(profile)));
+  {
+    std::lock_guard lock(account_record_lock_);
+    account_record_.emplace(AccountRecord{std::move(*text), record});
+  }
   none->emplace(std::move(record));
   return none;
 }

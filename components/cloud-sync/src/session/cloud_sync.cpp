@@ -55,13 +55,18 @@ Result<std::string> read_required_text(const json::Value& document,
   return value->as_string();
 }
 
+Result<json::Value> parse_cached_profile(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return cloud_sync_error("corrupt cached profile: " + parsed.error().message);
+  return std::move(parsed).value();
+}
+
 Result<std::optional<json::Value>> CloudSync::cached_profile() const {
   VNT_TRY(auto text, read_setting("cloud", "profile"));
   Result<std::optional<json::Value>> profile{std::optional<json::Value>()};
   if (!text) return profile;
-  auto parsed = json::parse(*text);
-  if (!parsed) return cloud_sync_error("corrupt cached profile: " + parsed.error().message);
-  profile->emplace(std::move(parsed).value());
+  VNT_TRY(json::Value parsed, parse_cached_profile(*text));
+  profile->emplace(std::move(parsed));
   return profile;
 }
 

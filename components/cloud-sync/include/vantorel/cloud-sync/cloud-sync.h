@@ -417,6 +417,15 @@ class CloudSync {
   };
   mutable std::mutex parsed_session_lock_;
   mutable std::optional<ParsedSession> parsed_session_;  // under parsed_session_lock_
+  // The cached profile's text as `cloud_account` last read it and the account record it
+  // made: the page asks for the account on every view, and the same bytes give the same
+  // record. Every call still reads the stored session and the row; a plain mutex, as above.
+  struct AccountRecord {
+    std::string profile_text;
+    json::Value record;
+  };
+  mutable std::mutex account_record_lock_;
+  mutable std::optional<AccountRecord> account_record_;  // under account_record_lock_
 };
 
 }  // namespace vnt::cloud
