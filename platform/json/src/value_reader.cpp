@@ -128,6 +128,9 @@ class ValueReader final : public Reader {
   int next_element() override {
     Frame& frame = frames_.back();
     const Value::Array& elements = frame.container->as_array();
+    // An element already read is released at once, while it is still in the cache: a
+    // consumed list of thousands of records would otherwise be freed cold, all at the end.
+    if (consume_ && frame.next > 0) const_cast<Value&>(elements[frame.next - 1]) = Value();
     if (frame.next == elements.size()) return 0;
     current_ = &elements[frame.next++];
     return 1;
