@@ -21,7 +21,7 @@ using fakes::share_document;
 const std::string kShares = "/v1/organizations/{orgId}/shares";
 
 // The kinds and ids of a listing, in order.
-std::vector<std::string> listed(const std::vector<share::ShareListEntry>& entries) {
+std::vector<std::string> listed(const share::ShareList& entries) {
   std::vector<std::string> out;
   for (const share::ShareListEntry& entry : entries) {
     out.push_back(std::visit(

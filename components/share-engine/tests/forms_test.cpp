@@ -179,6 +179,7 @@ TEST(ShareFormsShares, GoldenTexts) {
   branched.root_path = "docs";
   branched.branches = {{{}, "b1", "main-share", "main", true, ShareBranchState::Active,
                         std::nullopt, {}}};
+  const ShareList listed({plain_share(), branched}, {plain_opaque()});
 
   expect_goldens({
       {"a share without root path or branches", to_ipc_json(plain_share()),
@@ -214,6 +215,12 @@ TEST(ShareFormsShares, GoldenTexts) {
        R"([{"kind":"full","share":{)" + kPlainShareKeys + R"(}},{"kind":"opaque","share":)" +
            to_ipc_json(plain_opaque()) + "}]"},
       {"an empty share list", to_ipc_json(std::vector<ShareListEntry>{}), "[]"},
+      // The list a share list command answers, its full shares written once when it was made.
+      {"a share list as made", to_ipc_json(listed),
+       to_ipc_json(std::vector<ShareListEntry>(listed.begin(), listed.end()))},
+      {"a share list made of opaque shares only", to_ipc_json(ShareList({}, {plain_opaque()})),
+       R"([{"kind":"opaque","share":)" + to_ipc_json(plain_opaque()) + "}]"},
+      {"an empty share list as made", to_ipc_json(ShareList()), "[]"},
   });
 }
 
@@ -553,7 +560,7 @@ TEST(ShareFormsCommands, EachCommandAnswersItsRecord) {
        [] { return to_ipc_json(std::vector<ShareOrganizationSummary>{{}}); }},
       {"organization", [] { return to_ipc_json(ShareOrganizationSummary{}); }},
       {"organization detail", [] { return to_ipc_json(ShareOrganizationDetail{}); }},
-      {"share list", [] { return to_ipc_json(std::vector<ShareListEntry>{{plain_opaque()}}); }},
+      {"share list", [] { return to_ipc_json(ShareList({}, {plain_opaque()})); }},
       {"detail", [detail] { return to_ipc_json(detail); }},
       {"operation", [] { return to_ipc_json(plain_operation()); }},
       {"preview", [] { return to_ipc_json(plain_preview()); }},

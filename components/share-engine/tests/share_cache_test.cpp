@@ -72,7 +72,7 @@ class ShareCacheTest : public ::testing::Test {
 
   Result<void> replace(const ShareCacheKey& key, const std::vector<Share>& shares,
                        std::string_view at = "2026-01-02T00:00:00Z") {
-    return cache_->replace_list(key, shares, at);
+    return cache_->replace_list(key, ShareList(shares, {}), at);
   }
 
   ::vnt::testing::TempDir dir_;

@@ -29,7 +29,7 @@ Result<std::string_view> share_source_provider(ProviderKind kind) {
 
 }  // namespace
 
-Result<std::vector<share::ShareListEntry>> ShareCommands::share_list(
+Result<share::ShareList> ShareCommands::share_list(
     std::string_view account_id, std::string_view org_id, std::string_view repo_id) const {
   // An unknown repository is named as such whoever is signed in.
   VNT_TRY(auto catalogued, discovery::catalogue::get_repository(store_, repo_id));

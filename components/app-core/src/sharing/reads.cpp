@@ -73,7 +73,7 @@ Result<share::ShareOrganizationSummary> ShareServiceClient::create_organization(
   return share::ShareOrganizationSummary::read_document(std::move(answer), "organization");
 }
 
-Result<std::vector<share::ShareListEntry>> ShareServiceClient::list_shares(
+Result<share::ShareList> ShareServiceClient::list_shares(
     const share::ShareCacheKey& key, const share::ShareSourceIdentity& source) const {
   VNT_TRY_VOID(check_account(key.account_id));
   VNT_TRY_VOID(share::check_share_identifier(key.org_id, "organization id"));
@@ -92,16 +92,14 @@ Result<std::vector<share::ShareListEntry>> ShareServiceClient::list_shares(
     VNT_TRY(opaque, share::OpaqueShare::read_list_document(std::move(*member), "opaque share list"));
   }
 
+  // Each full share is written once, for the cache's row and the page's answer alike.
+  share::ShareList list(std::move(shares), std::move(opaque));
+
   // The cache is never read back, so a failed write costs nothing the user sees; the list
   // the service gave is still the answer, and the context keeps its earlier rows.
-  if (auto cached = cache_.replace_list(key, shares, now_utc_text()); !cached)
+  if (auto cached = cache_.replace_list(key, list, now_utc_text()); !cached)
     log::warn(kSharingLogTarget, "share list could not be cached: " + cached.error().what_happened);
-
-  std::vector<share::ShareListEntry> entries;
-  entries.reserve(shares.size() + opaque.size());
-  for (share::Share& full : shares) entries.push_back({std::move(full)});
-  for (share::OpaqueShare& seen : opaque) entries.push_back({std::move(seen)});
-  return entries;
+  return list;
 }
 
 Result<share::ShareDetail> ShareServiceClient::get_share(std::string_view org_id,

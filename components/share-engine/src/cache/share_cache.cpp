@@ -54,7 +54,7 @@ Result<ShareCache> ShareCache::open(store::AppStore store) {
   return ShareCache(std::move(store));
 }
 
-Result<void> ShareCache::replace_list(const ShareCacheKey& key, std::span<const Share> shares,
+Result<void> ShareCache::replace_list(const ShareCacheKey& key, const ShareList& shares,
                                       std::string_view fetched_at) const {
   VNT_TRY(auto guard, store::lock_app_db(store_));
   store::Connection& db = guard.connection();
@@ -65,13 +65,14 @@ Result<void> ShareCache::replace_list(const ShareCacheKey& key, std::span<const 
                                     "cannot start the share cache write"));
   VNT_TRY_VOID(store::with_step(db.execute(kDelete, key.account_id, key.org_id, key.repository_id),
                                 "cannot clear the share cache"));
-  if (!shares.empty()) {
+  const std::span<const std::string> payloads = shares.full_forms();
+  if (!payloads.empty()) {
     VNT_TRY(auto insert, store::with_step(db.prepare(kInsert), "cannot cache a share"));
-    for (const Share& share : shares) {
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
       insert.reset();
-      const std::string payload = to_ipc_json(share);
+      const Share& share = std::get<Share>(shares[i].share);
       VNT_TRY_VOID(store::with_step(insert.bind_all(key.account_id, key.org_id, key.repository_id,
-                                                    share.id, payload, fetched_at),
+                                                    share.id, payloads[i], fetched_at),
                                     "cannot cache a share"));
       VNT_TRY_VOID(store::with_step(insert.run(), "cannot cache a share"));
     }

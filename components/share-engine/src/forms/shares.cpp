@@ -16,5 +16,16 @@ template std::string to_ipc_json(const OpaqueShareAuthorizationPropagation&);
 template std::string to_ipc_json(const OpaqueShare&);
 template std::string to_ipc_json(const ShareListEntry&);
 template std::string to_ipc_json(const std::vector<ShareListEntry>&);
+template std::string to_ipc_json(const ShareList&);
+
+ShareList::ShareList(std::vector<Share> full, std::vector<OpaqueShare> opaque) {
+  entries_.reserve(full.size() + opaque.size());
+  full_forms_.reserve(full.size());
+  for (Share& share : full) {
+    full_forms_.push_back(to_ipc_json(share));
+    entries_.push_back({std::move(share)});
+  }
+  for (OpaqueShare& share : opaque) entries_.push_back({std::move(share)});
+}
 
 }  // namespace vnt::share

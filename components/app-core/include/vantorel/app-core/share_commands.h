@@ -36,7 +36,7 @@ class ShareCommands : Room {
   // only one whatever its name; none: "this repository has no current provider link; relink
   // its source before listing shares"), a GitHub or GitLab connection, the source key of the
   // connection's origin; then the client's listing, which rewrites the context's cache rows.
-  Result<std::vector<share::ShareListEntry>> share_list(std::string_view account_id,
+  Result<share::ShareList> share_list(std::string_view account_id,
                                                         std::string_view org_id,
                                                         std::string_view repo_id) const;
   // An emergency stop when the change is "pause" with no name, mode, evidence, consent or

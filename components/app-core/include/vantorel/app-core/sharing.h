@@ -147,7 +147,7 @@ class ShareServiceClient {
   // shares first, then the opaque ones, each in the service's order. The full shares replace
   // the context's cached rows; a cache write that fails is logged ("share list could not be
   // cached: …", target "app_core::sharing") and the list still returned, the old rows kept.
-  Result<std::vector<share::ShareListEntry>> list_shares(
+  Result<share::ShareList> list_shares(
       const share::ShareCacheKey& key, const share::ShareSourceIdentity& source) const;
   // GET on the share path, the whole answer (an object).
   Result<share::ShareDetail> get_share(std::string_view org_id, std::string_view share_id) const;

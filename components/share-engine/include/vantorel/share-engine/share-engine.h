@@ -540,6 +540,30 @@ struct ShareListEntry {
   friend bool operator==(const ShareListEntry&, const ShareListEntry&) = default;
 };
 
+// A share list as the page gets it: the full shares in the service's order, then the opaque
+// ones. Each full share is written once, when the list is made, in the compact form that both
+// the share cache's payload and the page's answer carry; its page form (`to_ipc_json`) is the
+// same text as that of its entries.
+class ShareList {
+ public:
+  ShareList() = default;
+  ShareList(std::vector<Share> full, std::vector<OpaqueShare> opaque);
+
+  const std::vector<ShareListEntry>& entries() const { return entries_; }
+  // The page form of each full share, which are the first `full_forms().size()` entries.
+  std::span<const std::string> full_forms() const { return full_forms_; }
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const ShareListEntry& operator[](std::size_t i) const { return entries_[i]; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  std::vector<ShareListEntry> entries_;
+  std::vector<std::string> full_forms_;
+};
+
 // One entry of a source tree as the share wizard shows it. A path that cannot be carried
 // into a shared repository has no path, "unprojectable", is not selectable, names its
 // problem and is "not-shared"; every other entry is "utf8", selectable, with no reason.
@@ -1044,13 +1068,14 @@ class ShareCache {
   // cache: {}"), under the store's lock.
   static Result<ShareCache> open(store::AppStore store);
 
-  // Replaces the context's rows with one per share (its page form as payload, in list order)
-  // in one immediate transaction under the store's lock; any failure rolls back, so the
-  // context keeps its earlier rows, and is VNT-STORE-0001 naming the step ("cannot start the
-  // share cache write", "cannot clear the share cache", "cannot cache a share", "cannot commit
-  // the share cache write"). Two shares of one id, or a repository the catalogue no longer
-  // holds, fail an insert. Callable from any thread.
-  Result<void> replace_list(const ShareCacheKey& key, std::span<const Share> shares,
+  // Replaces the context's rows with one per full share of the list (its page form as
+  // payload, in list order; the opaque ones are not cached) in one immediate transaction under
+  // the store's lock; any failure rolls back, so the context keeps its earlier rows, and is
+  // VNT-STORE-0001 naming the step ("cannot start the share cache write", "cannot clear the
+  // share cache", "cannot cache a share", "cannot commit the share cache write"). Two shares
+  // of one id, or a repository the catalogue no longer holds, fail an insert. Callable from
+  // any thread.
+  Result<void> replace_list(const ShareCacheKey& key, const ShareList& shares,
                             std::string_view fetched_at) const;
 
   const store::AppStore& store() const { return store_; }

@@ -4,6 +4,7 @@
 // which is the order of the written keys.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -444,6 +445,35 @@ struct Codec<share::ShareListEntry> {
         [&w](const auto& share) { Codec<std::remove_cvref_t<decltype(share)>>::write(w, share); },
         entry.share);
     w.put('}');
+  }
+};
+
+// A share list in the form of its entries; each full share's text, written when the list was
+// made, goes in as it is.
+template <>
+struct Codec<share::ShareList> {
+  static void write(Writer& w, const share::ShareList& list) {
+    const std::span<const std::string> forms = list.full_forms();
+    // The brackets, then each entry's frame ({"kind":"full","share":…}, with its comma).
+    std::size_t size = 2 + list.size() * 26;
+    for (const std::string& form : forms) size += form.size();
+    w.text().reserve(w.text().size() + size);
+    w.put('[');
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i) w.put(',');
+      if (i >= forms.size()) {
+        Codec<share::ShareListEntry>::write(w, list[i]);
+        continue;
+      }
+      w.put('{');
+      w.key("kind");
+      Codec<share::ShareListEntryKind>::write(w, share::ShareListEntryKind::Full);
+      w.put(',');
+      w.key("share");
+      w.raw(forms[i]);
+      w.put('}');
+    }
+    w.put(']');
   }
 };
 
