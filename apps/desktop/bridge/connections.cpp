@@ -94,10 +94,13 @@ class ConnectionStream final : public httplib::Stream {
 
   ssize_t read(char* ptr, size_t size) override {
     if (!has_buffered()) {
-      if (!is_readable()) return -1;
-      ssize_t n;
-      do n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
-      while (n < 0 && errno == EINTR);
+      // Bytes already there are taken at once; only an empty socket is waited for.
+      if (head_deadline_ && Clock::now() >= *head_deadline_) return -1;
+      ssize_t n = receive(MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!is_readable()) return -1;
+        n = receive(0);
+      }
       if (n <= 0) return n;
       begin_ = 0;
       end_ = static_cast<std::size_t>(n);
@@ -110,11 +113,11 @@ class ConnectionStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* ptr, size_t size) override {
+    // Room in the socket's buffer is used at once; only a full one is waited for.
+    ssize_t n = send(ptr, size, MSG_DONTWAIT);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
     if (!is_writable()) return -1;
-    ssize_t n;
-    do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return send(ptr, size, 0);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -126,6 +129,19 @@ class ConnectionStream final : public httplib::Stream {
   socket_t socket() const override { return fd_; }
 
  private:
+  ssize_t receive(int flags) {
+    ssize_t n;
+    do n = ::recv(fd_, buffer_.data(), buffer_.size(), flags);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+  ssize_t send(const char* ptr, size_t size, int flags) const {
+    ssize_t n;
+    do n = ::send(fd_, ptr, size, MSG_NOSIGNAL | flags);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+
   int fd_;
   std::chrono::milliseconds read_timeout_;
   std::chrono::milliseconds write_timeout_;

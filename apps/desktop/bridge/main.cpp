@@ -64,9 +64,21 @@ class LostReplies {
   std::deque<std::string> pending_;
 };
 
-// Sends {"ok":…,"value"|"error":<answer>} straight from the answer's own text: a history
-// snapshot answer runs to megabytes, and every copy of it costs more than the writing.
+// The longest answer copied into its envelope: each write of a body is a send of its own,
+// which costs far more than copying a short text.
+constexpr std::size_t kCopiedAnswer = 64 * 1024;
+
+// Sends {"ok":…,"value"|"error":<answer>}: a short answer as one text, a longer one straight
+// from the answer's own text, since a history snapshot answer runs to megabytes and every
+// copy of it costs more than the writing.
 void send_envelope(httplib::Response& res, shell::CommandReply reply) {
+  if (reply.json.size() <= kCopiedAnswer) {
+    std::string body(reply.envelope_head());
+    body += reply.json;
+    body += shell::CommandReply::kEnvelopeTail;
+    res.set_content(body, "application/json");
+    return;
+  }
   auto answer = std::make_shared<const shell::CommandReply>(std::move(reply));
   const std::string_view head = answer->envelope_head();
   constexpr std::string_view tail = shell::CommandReply::kEnvelopeTail;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "answer_members.h"
@@ -147,6 +148,29 @@ TEST_F(ViewsBridgeTest, ACataloguedRepositoryOpensAndReadsEndToEnd) {
   IpcAnswer environment = bridge_.call("environment_get");
   ASSERT_TRUE(environment.ok) << environment.body;
   EXPECT_TRUE(environment.value.is_object());
+}
+
+// A short answer goes out copied into its envelope, a long one (here a diff of 500 KB) in
+// parts straight from its own text; the page reads the same envelope either way.
+TEST_F(ViewsBridgeTest, ShortAndLongAnswersComeWholeInTheSameEnvelope) {
+  GitRepo repo;
+  repo.commit("first", "short.txt", "one\n");
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) lines += "line " + std::to_string(i) + " of a long file\n";
+  repo.write("short.txt", "one\ntwo\n");
+  repo.write("long.txt", lines);
+  repo.git({"add", "long.txt"});
+  const std::string id = catalogue(repo.root());
+
+  for (const auto& [path, staged, last] :
+       {std::tuple{"short.txt", "false", "two"}, std::tuple{"long.txt", "true", "line 3999 of"}}) {
+    IpcAnswer diff =
+        call("repository_diff", id, R"(,"fileId":")" + std::string(path) + R"(","staged":)" + staged);
+    ASSERT_TRUE(diff.ok) << path << ": " << diff.body.substr(0, 200);
+    ASSERT_FALSE(diff.reply.empty()) << path;
+    EXPECT_TRUE(diff.value.is_object()) << path;
+    EXPECT_NE(diff.reply.find(last), std::string::npos) << path;
+  }
 }
 
 TEST_F(ViewsBridgeTest, ALatinOneSubjectReachesThePageAsValidText) {
