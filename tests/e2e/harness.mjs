@@ -302,6 +302,14 @@ export async function outsideThePage(page, repositoryId, change) {
   return change();
 }
 
+// The activity sheet's "Recent" section once the page read at its opening has come: until then
+// it shows the rows of its last opening, marked busy.
+export async function recentActivity(sheet) {
+  const recent = sheet.getByRole('region', { name: 'Recent' });
+  await until(async () => (await recent.getAttribute('aria-busy')) === null, 'the activity read');
+  return recent;
+}
+
 // The palette puts "Resolve intent: …" first for any query long enough to resolve: move down to
 // the item whose text starts with `prefix`, as a person would, so that Enter runs it.
 export async function selectPaletteItem(page, palette, prefix) {

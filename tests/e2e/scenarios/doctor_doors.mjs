@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkReport, openDoctorPage } from '../doctor_page.mjs';
-import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, screenshot, until, writeFile } from '../harness.mjs';
+import { CHROMIUM, bridgeForTest, command, fixtureRepo, git, playwrightOrSkip, recentActivity, screenshot, until, writeFile } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
 const chromium = await playwrightOrSkip();
@@ -84,7 +84,7 @@ try {
   await nav(() => window.__navigation.getState().setActivityOpen(true));
   const sheet = page.getByRole('dialog', { name: 'Activity' });
   await sheet.waitFor();
-  const recent = sheet.getByRole('region', { name: 'Recent' });
+  const recent = await recentActivity(sheet);
   const refusedPush = recent.getByRole('article', { name: 'Push main to origin' }).first();
   await refusedPush.getByRole('button', { name: 'Show details: Push main to origin' }).click();
   await refusedPush.getByText(/^Fetch the remote, then rebase your branch onto it/).waitFor();
@@ -100,7 +100,7 @@ try {
   // Its "View in Flight Recorder" lands on the flight recorder and closes it too.
   await nav(() => window.__navigation.getState().setActivityOpen(true));
   await sheet.waitFor();
-  const lockedAgain = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Fetch origin' }).first();
+  const lockedAgain = (await recentActivity(sheet)).getByRole('article', { name: 'Fetch origin' }).first();
   if (!(await lockedAgain.getByRole('button', { name: 'View in Flight Recorder' }).count())) {
     await lockedAgain.getByRole('button', { name: 'Show details: Fetch origin' }).click();
   }

@@ -6,7 +6,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  CHROMIUM, bridgeForTest, chooseMenuItem, chooseSubmenuItem, command, fixtureRepo, git, openApp, openRowMenu, playwrightOrSkip, screenshot, until, writeFile,
+  CHROMIUM, bridgeForTest, chooseMenuItem, chooseSubmenuItem, command, fixtureRepo, git, openApp, openRowMenu, playwrightOrSkip, recentActivity, screenshot, until,
+  writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -86,7 +87,7 @@ try {
   await page.getByRole('dialog', { name: 'Operation preview' }).waitFor({ state: 'detached' });
   await page.keyboard.press('Control+j');
   const sheet = page.getByRole('dialog', { name: 'Activity' });
-  const latest = sheet.getByRole('region', { name: 'Recent' }).getByRole('article').first();
+  const latest = (await recentActivity(sheet)).getByRole('article').first();
   await latest.getByRole('button', { name: /^Undo: Reset main to/ }).click();
   await until(() => git(path, 'rev-parse', 'HEAD') === reverted, 'the revert commit back after Undo');
   await toast(page, 'Undone: Reset main to').first().waitFor();

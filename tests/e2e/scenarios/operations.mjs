@@ -7,7 +7,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, outsideThePage, playwrightOrSkip, screenshot, selectPaletteItem, until,
+  APP_WITH_NAVIGATION, CHROMIUM, bridgeForTest, command, fixtureRepo, git, loseNextAnswer, openComponent, outsideThePage, playwrightOrSkip, recentActivity, screenshot,
+  selectPaletteItem, until,
   writeFile,
 } from '../harness.mjs';
 
@@ -174,7 +175,7 @@ try {
   await page.keyboard.press('Control+j');
   const sheet = page.getByRole('dialog', { name: 'Activity' });
   await sheet.waitFor();
-  const recent = sheet.getByRole('region', { name: 'Recent' });
+  const recent = await recentActivity(sheet);
   const first = recent.getByRole('article').first();
   assert.equal(await first.getAttribute('aria-label'), 'Reset main to the previous commit');
   await first.getByRole('button', { name: 'Show details: Reset main to the previous commit' }).click();
@@ -262,7 +263,7 @@ try {
   await screenshot(page, SCENARIO, 'push-refused');
   await review.getByRole('button', { name: 'Open Activity center' }).click();
   await sheet.waitFor();
-  const refused = sheet.getByRole('region', { name: 'Recent' }).getByRole('article').first();
+  const refused = (await recentActivity(sheet)).getByRole('article').first();
   assert.equal(await refused.getAttribute('aria-label'), 'Push main to origin');
   await refused.getByRole('button', { name: 'Show details: Push main to origin' }).click();
   await refused.getByText('Fetch the remote, then rebase your branch onto it before pushing again', { exact: false }).waitFor();

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { openDoctorPage } from '../doctor_page.mjs';
 import {
   CHROMIUM, bridgeForTest, chooseSubmenuItem, command, divergedBranches, fixtureRepo, git, longHistory, openRowMenu,
-  playwrightOrSkip, screenshot, until, writeFile,
+  playwrightOrSkip, recentActivity, screenshot, until, writeFile,
 } from '../harness.mjs';
 
 const [bridgeProgram] = process.argv.slice(2);
@@ -88,7 +88,7 @@ try {
   await nav(() => window.__navigation.getState().setActivityOpen(true));
   const sheet = page.getByRole('dialog', { name: 'Activity' });
   await sheet.waitFor();
-  const refused = sheet.getByRole('region', { name: 'Recent' }).getByRole('article', { name: 'Pull main (merge)' }).first();
+  const refused = (await recentActivity(sheet)).getByRole('article', { name: 'Pull main (merge)' }).first();
   await refused.getByRole('button', { name: 'Show details: Pull main (merge)' }).click();
   const wrong = refused.getByRole('group', { name: 'What went wrong' });
   await wrong.getByText(/docs\/usage\.md/).waitFor();

@@ -1,7 +1,7 @@
 // The activity centre: a side sheet with the operations running now (live progress, cancel)
 // and those that finished (steps, commands, validation, rollback, what went wrong).
 import { Ban, Check, CircleX, Copy, ListChecks, Loader, TriangleAlert, Undo2, X } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { OperationRecord, OperationStepRecord } from "../../bridge/records";
 import { isDoctorTabAvailable } from "../doctor/sections";
@@ -60,7 +60,9 @@ export function ActivityCentre() {
   const model = useMemo(() => createActivityModel(client), [client]);
   const s = useStore(model.store);
 
-  useEffect(() => {
+  // Before the sheet is first painted, so that the list of its last opening is never shown
+  // without its busy mark.
+  useLayoutEffect(() => {
     if (!open) return;
     void model.open();
     return client.subscribe("operation-progress", (payload) => model.progress(payload));
@@ -82,12 +84,14 @@ export function ActivityCentre() {
       <div className="vnt-op-sheet-body">
         {s.loadError && <Callout tone="danger">{t("activity.loadFailed", { reason: s.loadError })}</Callout>}
         {inProgress.length > 0 && (
-          <section aria-label={t("activity.inProgress")}>
+          <section aria-label={t("activity.inProgress")} aria-busy={s.loading || undefined}>
             <h3 className="vnt-section-title">{t("activity.inProgress")}</h3>
             {inProgress.map((record) => <ProgressCard key={record.id} model={model} record={record} live={s.live} />)}
           </section>
         )}
-        <section aria-label={t("activity.recent")}>
+        {/* Until the first page is read the rows are those of the last opening: marked busy
+            and dimmed beside the spinner. */}
+        <section aria-label={t("activity.recent")} aria-busy={s.loading || undefined}>
           <h3 className="vnt-section-title">{t("activity.recent")}</h3>
           {s.loading && <Spinner label={t("activity.loading")} />}
           {!s.loading && !s.loadError && recent.length === 0 && <p className="vnt-muted">{t("activity.empty")}</p>}
