@@ -68,8 +68,8 @@ TEST(SharedReads, OneChildAnswersTheSameQuestionWithinTheScopeOnly) {
     EXPECT_EQ(first->stdout_bytes, second->stdout_bytes);
     EXPECT_THAT(first->stdout_bytes, ::testing::HasSubstr("a.txt"));
     // One after the other within the scope, and with other arguments.
-    ASSERT_TRUE(resolve_git_dir(ctx));
-    ASSERT_TRUE(resolve_git_dir(ctx));
+    ASSERT_TRUE(ops::git_common_dir_text(ctx));
+    ASSERT_TRUE(ops::git_common_dir_text(ctx));
     ASSERT_TRUE(ops::status_porcelain_v2(ctx, true));
     // write-tree writes an object of its caller's own index: never shared.
     ASSERT_TRUE(ops::write_index_snapshot_tree(ctx));
@@ -83,7 +83,7 @@ TEST(SharedReads, OneChildAnswersTheSameQuestionWithinTheScopeOnly) {
   EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(),
                        "status --porcelain=v2 --branch --untracked-files=all -z"),
             1);
-  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "rev-parse --absolute-git-dir"), 1);
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "rev-parse --git-common-dir"), 1);
   EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "write-tree"), 2);
 
   // A context copied out of the scope asks Git again: the change made since is seen.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "child.h"
@@ -19,6 +20,7 @@
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/worktrees.h"
 
 namespace vnt::git {
 namespace {
@@ -689,6 +691,22 @@ std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_v
   const GuardedRun run{command_text, deadline_from_now(deadline), whole_seconds(deadline)};
   Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
   return kept ? std::move(*kept) : std::nullopt;
+}
+
+std::optional<KeptFolders> kept_top_level_folders(const GitContext& ctx,
+                                                  std::string_view command_text) {
+  std::optional<KeptReading> kept = kept_reading_for(ctx, command_text);
+  if (!kept || !kept->top_level || !kept->git_dir.is_absolute() || !kept->common_dir.is_absolute())
+    return std::nullopt;
+  auto canonical_or_same = [](const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    return ec ? path : canonical;
+  };
+  if (!paths_equal(canonical_or_same(ctx.working_dir), canonical_or_same(*kept->top_level)))
+    return std::nullopt;
+  return KeptFolders{std::move(kept->git_dir), std::move(kept->common_dir),
+                     std::move(*kept->top_level)};
 }
 
 }  // namespace vnt::git
