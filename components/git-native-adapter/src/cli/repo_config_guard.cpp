@@ -14,6 +14,7 @@
 
 #include "child.h"
 #include "config_files.h"
+#include "file_stamp.h"
 #include "command.h"
 #include "pump.h"
 #include "vantorel/base/text.h"
@@ -45,29 +46,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLfsComma
     {"process", "git-lfs filter-process"},
     {"process", "git-lfs filter-process --skip"},
 }};
-
-struct FileStamp {
-  std::string path;
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtime_ns = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp stamp_of(std::string path) {
-  FileStamp s;
-  s.path = std::move(path);
-  struct stat st{};
-  if (::stat(s.path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return s;
-}
 
 struct CacheEntry {
   std::vector<FileStamp> stamps;
@@ -564,12 +542,6 @@ class ConfigurationReader {
   const EnvPairs& probe_env_;
   const GuardedRun& run_;
 };
-
-bool still_current(const std::vector<FileStamp>& stamps) {
-  for (const FileStamp& s : stamps)
-    if (!(stamp_of(s.path) == s)) return false;
-  return true;
-}
 
 }  // namespace
 

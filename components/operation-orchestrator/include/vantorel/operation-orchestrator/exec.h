@@ -17,6 +17,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/commands.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::checkpoint {
 class CheckpointStore;
@@ -122,6 +123,21 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
                                           bool acquire_lease);
+
+// An operation planned just now, under the repository's lease, in `reading` (a Resumable
+// scope on the context the operation runs in): its execution is handed `lease` to hold as
+// its own (none: the caller holds one), and the re-check before the steps takes `reading`
+// on where the index and HEAD are still the ones the plan read, since only the journal was
+// written in between. The scope is closed before the first step.
+struct JustPlanned {
+  git::ReadSharing* reading = nullptr;
+  std::optional<RepositoryLease> lease;
+};
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          JustPlanned planned);
 
 // The refusal of a claimed operation before any step: "failed" with `stored_text` (the
 // error's text form when none) is journaled, then `error` is returned, or the journal's own
