@@ -151,5 +151,20 @@ TEST(ProbeLayout, TheGuardsReadingAnswersWhereGitWouldSayTheSame) {
   }
 }
 
+// What makes a folder a Git directory to Git is not in the configuration the guard watches:
+// once HEAD is gone, both probes are Git's failure, not the reading kept from before.
+TEST(ProbeLayout, AFolderGitNoLongerTakesForARepositoryIsAskedOfGit) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "x\n");
+  const GitContext ctx{"git", repo.root(), false};
+  auto before = resolve_git_dir(ctx);
+  ASSERT_OK(before);
+  fs::remove(repo.root() / ".git/HEAD");
+  auto dir = resolve_git_dir(ctx);
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_FALSE(probe_repository_layout(ctx));
+}
+
 }  // namespace
 }  // namespace vnt::git

@@ -65,11 +65,12 @@ TEST(StatusWalks, StagingOnePathRunInOneCallWalksTheTreeOnceBeforeItsStepAndOnce
     EXPECT_EQ(executed->status, OperationStatus::Succeeded) << c.name;
     const auto calls = git.calls();
     EXPECT_EQ(walks(calls), 2u) << c.name;
-    // The plan's questions (the branch HEAD names, the unmerged entries; no policy hook is
-    // installed to ask for its upstream), the state before (the refs, which with the HEAD
-    // file tell where HEAD points, and the status), the Git version, the step, and the state
-    // after (HEAD, the status, the refs): nothing asked twice at one moment.
-    EXPECT_EQ(calls.size(), 9u) << c.name << ": " << ::testing::PrintToString(calls);
+    // The plan's question (the branch HEAD names; the unmerged entries come from the index
+    // file, and no policy hook is installed to ask for the branch's upstream), the state
+    // before (the refs, which with the HEAD file tell where HEAD points, and the status), the
+    // Git version, the step, and the state after (HEAD, the status, the refs): nothing asked
+    // twice at one moment.
+    EXPECT_EQ(calls.size(), 8u) << c.name << ": " << ::testing::PrintToString(calls);
     const auto first_moment = before(calls, c.step);
     for (std::size_t i = 0; i < first_moment.size(); ++i)
       for (std::size_t j = i + 1; j < first_moment.size(); ++j)

@@ -1,9 +1,12 @@
 #include "repo_config_guard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -665,6 +668,49 @@ std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_v
   return kept ? std::move(*kept) : std::nullopt;
 }
 
+namespace {
+
+// Git's own test that a folder is still a Git directory (setup.c, is_git_directory): HEAD a
+// link into refs/ or a file naming a ref under refs/ or holding an object id, and the common
+// folder's objects/ and refs/ open to a search. The guard's stamps see the configuration
+// change, not these: a HEAD removed makes the folder no repository to Git.
+bool valid_head(const fs::path& head) {
+  struct stat st{};
+  if (::lstat(head.c_str(), &st) != 0) return false;
+  std::array<char, 256> buffer{};
+  if (S_ISLNK(st.st_mode)) {
+    const ssize_t n = ::readlink(head.c_str(), buffer.data(), buffer.size() - 1);
+    return n >= 5 && std::string_view(buffer.data(), 5) == "refs/";
+  }
+  const int fd = ::open(head.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = 0;
+  std::size_t got = 0;
+  while (got < buffer.size() - 1 &&
+         (n = ::read(fd, buffer.data() + got, buffer.size() - 1 - got)) > 0)
+    got += static_cast<std::size_t>(n);
+  ::close(fd);
+  if (n < 0) return false;
+  std::string_view text(buffer.data(), got);
+  if (text.starts_with("ref:")) {
+    text.remove_prefix(4);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+      text.remove_prefix(1);
+    if (text.starts_with("refs/")) return true;
+  }
+  // A detached HEAD: an object id of the default length at the start.
+  if (text.size() < 40) return false;
+  return std::all_of(text.begin(), text.begin() + 40,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool still_a_git_directory(const fs::path& git_dir, const fs::path& common_dir) {
+  return valid_head(git_dir / "HEAD") && ::access((common_dir / "objects").c_str(), X_OK) == 0 &&
+         ::access((common_dir / "refs").c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
 std::optional<KeptFolders> kept_top_level_folders(const GitContext& ctx,
                                                   std::string_view command_text) {
   std::optional<KeptReading> kept = kept_reading_for(ctx, command_text);
@@ -675,7 +721,8 @@ std::optional<KeptFolders> kept_top_level_folders(const GitContext& ctx,
     fs::path canonical = fs::canonical(path, ec);
     return ec ? path : canonical;
   };
-  if (!paths_equal(canonical_or_same(ctx.working_dir), canonical_or_same(*kept->top_level)))
+  if (!paths_equal(canonical_or_same(ctx.working_dir), canonical_or_same(*kept->top_level)) ||
+      !still_a_git_directory(kept->git_dir, kept->common_dir))
     return std::nullopt;
   return KeptFolders{std::move(kept->git_dir), std::move(kept->common_dir),
                      std::move(*kept->top_level)};
