@@ -68,9 +68,9 @@ TEST(StatusWalks, StagingOnePathRunInOneCallWalksTheTreeOnceBeforeItsStepAndOnce
     // The plan's question (the branch HEAD names; the unmerged entries come from the index
     // file, and no policy hook is installed to ask for the branch's upstream), the state
     // before (the refs, which with the HEAD file tell where HEAD points, and the status), the
-    // Git version, the step, and the state after (HEAD, the status, the refs): nothing asked
-    // twice at one moment.
-    EXPECT_EQ(calls.size(), 8u) << c.name << ": " << ::testing::PrintToString(calls);
+    // Git version, the step, and the state after (the refs, HEAD told by them again, and the
+    // status): nothing asked twice at one moment.
+    EXPECT_EQ(calls.size(), 7u) << c.name << ": " << ::testing::PrintToString(calls);
     const auto first_moment = before(calls, c.step);
     for (std::size_t i = 0; i < first_moment.size(); ++i)
       for (std::size_t j = i + 1; j < first_moment.size(); ++j)

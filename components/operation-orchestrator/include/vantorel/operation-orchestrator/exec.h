@@ -223,10 +223,13 @@ struct PostconditionOutcome {
 
 // Proves with read-only probes that the operation reached what it promised. Never fails: a
 // probe that fails makes its check fail. May set the `after` of the first affected ref of a
-// commit or amend.
+// commit or amend. `refs_listed_beside`: the state after the steps lists every ref within
+// the same scope of reads (`ctx`), so HEAD and the moved refs are told from that one listing
+// where it settles them, as rev-parse would answer them.
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
-                                             const std::vector<RefMovement>& preview_movements);
+                                             const std::vector<RefMovement>& preview_movements,
+                                             bool refs_listed_beside = false);
 
 // ---------------------------------------------------------------------------------------
 // Endings that need particular care, and the two services every ending uses. Each takes the
