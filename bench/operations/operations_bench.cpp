@@ -19,6 +19,10 @@
 //                        program itself checked out ("checkout" of main from a branch with no
 //                        files, executed directly), once the refresh that checkout leaves for
 //                        after its answer has run. Goal: at most 150 ms in all.
+//   BM_ExecuteOperationChildren, BM_ExecuteOperationAfterOwnCheckoutChildren  the execution on
+//                        the first repository and on the one checked out by the program,
+//                        against every Git child it starts, replayed bare; the first run of
+//                        each prints every child's median time.
 //   BM_CommitAudited     Operations::operation_execute_direct of a commit with the policy audit
 //                        sink installed on a signed-in device under an organization's
 //                        policy (one signed event queued per commit), against the same
@@ -29,11 +33,13 @@
 //                        at most 1.2x.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -230,23 +236,29 @@ void BM_ExecuteOperationSettledIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteOperationSettledIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
-void BM_ExecuteOperationAfterOwnCheckout(benchmark::State& state) {
+Fixture& checked_out_fixture() {
   static Fixture checked_out(IndexState::AfterOwnCheckout);
-  execute_against_branch(state, checked_out);
+  return checked_out;
+}
+
+void BM_ExecuteOperationAfterOwnCheckout(benchmark::State& state) {
+  execute_against_branch(state, checked_out_fixture());
 }
 BENCHMARK(BM_ExecuteOperationAfterOwnCheckout)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 // Where an execution's time goes: the same execution against every Git child it starts
 // (recorded once through the orchestrator, then replayed bare; the replayed `git branch`
-// finds its branch there after the first round and fails at once).
-void BM_ExecuteOperationChildren(benchmark::State& state) {
-  Fixture& f = fixture();
+// finds its branch there after the first round and fails at once). The first run on each
+// repository also prints each child's median time, the recorded branch deleted before each
+// round so that its `git branch` does its work.
+void execute_against_children(benchmark::State& state, Fixture& f) {
   vnt::bench::GitRecorder recorder;
   vnt::git::GitContext recording = f.ctx;
   recording.git_executable = recorder.program();
   warm_up(f, recording, recorder);
   static int n = 0;
-  auto planned = f.core->operations().operation_plan(f.plan_request("recorded-run-" + std::to_string(++n)));
+  const std::string recorded_name = "recorded-run-" + std::to_string(++n);
+  auto planned = f.core->operations().operation_plan(f.plan_request(recorded_name));
   if (!planned) {
     state.SkipWithError("the recorded planning failed");
     return;
@@ -260,6 +272,17 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
   }
   const auto children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
+  std::size_t walks = 0;
+  for (const auto& child : children)
+    if (std::find(child.argv.begin(), child.argv.end(), "status") != child.argv.end()) ++walks;
+  state.counters["walks"] = static_cast<double>(walks);
+  static std::set<const Fixture*> reported;
+  if (reported.insert(&f).second)
+    vnt::bench::report_child_times("branch create", children, f.repo, 15, [&] {
+      vnt::bench::ChildOptions options;
+      options.dir = f.repo;
+      vnt::bench::run_child({"git", "branch", "-q", "-D", recorded_name}, options);
+    });
   std::string operation_id;
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
@@ -273,7 +296,16 @@ void BM_ExecuteOperationChildren(benchmark::State& state) {
         operation_id = next->operation_id.value_or("");
       });
 }
+
+void BM_ExecuteOperationChildren(benchmark::State& state) {
+  execute_against_children(state, fixture());
+}
 BENCHMARK(BM_ExecuteOperationChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+
+void BM_ExecuteOperationAfterOwnCheckoutChildren(benchmark::State& state) {
+  execute_against_children(state, checked_out_fixture());
+}
+BENCHMARK(BM_ExecuteOperationAfterOwnCheckoutChildren)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 // A small repository of its own, on a core whose secret store is in memory, signed in as
 // one account under the cached policy of one organization.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -105,31 +106,46 @@ void BM_UnstageOneFile(benchmark::State& state) {
       [&] { bare(f.repo, {"add", "--", kPath}); });
 }
 
-void BM_StageOneFileChildren(benchmark::State& state) {
+// The call against every Git child it starts, recorded once and replayed bare, with the walks
+// among them counted; the first run also prints each child's median time.
+void against_children(benchmark::State& state, const std::string& type,
+                      const std::vector<std::string>& put_back) {
   Fixture& f = fixture();
   static vnt::bench::GitRecorder recorder;
   static Fixture recorded(recorder.program());
-  // The first stage reads the configuration for the guard: the timed ones do not.
-  bare(recorded.repo, {"restore", "--staged", "--", kPath});
-  if (!recorded.execute_direct("stage")) throw std::runtime_error("the recorded warm-up failed");
-  bare(recorded.repo, {"restore", "--staged", "--", kPath});
+  // The first call reads the configuration for the guard: the timed ones do not.
+  bare(recorded.repo, put_back);
+  if (!recorded.execute_direct(type)) throw std::runtime_error("the recorded warm-up failed");
+  bare(recorded.repo, put_back);
   recorder.take();
-  if (!recorded.execute_direct("stage")) throw std::runtime_error("the recorded stage failed");
+  if (!recorded.execute_direct(type)) throw std::runtime_error("the recorded call failed");
   const auto children = recorder.take();
   state.counters["children"] = static_cast<double>(children.size());
   std::size_t walks = 0;
   for (const auto& child : children)
     if (std::find(child.argv.begin(), child.argv.end(), "status") != child.argv.end()) ++walks;
   state.counters["walks"] = static_cast<double>(walks);
+  static std::set<std::string> reported;
+  if (reported.insert(type).second)
+    vnt::bench::report_child_times(type + " one file", children, f.repo, 15,
+                                   [&] { bare(f.repo, put_back); });
   vnt::bench::alternate(
       state, [&] { vnt::bench::replay(children, f.repo); },
-      [&] { return f.execute_direct("stage"); },
-      [&] { bare(f.repo, {"restore", "--staged", "--", kPath}); });
+      [&] { return f.execute_direct(type); }, [&] { bare(f.repo, put_back); });
+}
+
+void BM_StageOneFileChildren(benchmark::State& state) {
+  against_children(state, "stage", {"restore", "--staged", "--", kPath});
+}
+
+void BM_UnstageOneFileChildren(benchmark::State& state) {
+  against_children(state, "unstage", {"add", "--", kPath});
 }
 
 BENCHMARK(BM_StageOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageOneFileChildren)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnstageOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnstageOneFileChildren)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -386,10 +386,15 @@ std::vector<GitRecorder::Start> GitRecorder::take() {
   return out;
 }
 
-void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir) {
+namespace {
+
+// Replays one round; `times`, when given, gets each child's wall-clock milliseconds.
+void replay_round(const std::vector<GitRecorder::Start>& starts, const fs::path& dir,
+                  std::vector<std::vector<double>>* times) {
   constexpr std::string_view kIndex = "GIT_INDEX_FILE=";
   std::map<fs::path, std::unique_ptr<TempFolder>> private_folders;
-  for (const GitRecorder::Start& start : starts) {
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const GitRecorder::Start& start = starts[i];
     ChildOptions options;
     options.dir = dir;
     options.keep_stdout = false;
@@ -405,9 +410,46 @@ void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir) 
         std::ofstream(index, std::ios::binary) << *start.index_before;
       entry = std::string(kIndex) + index.string();
     }
+    const auto began = std::chrono::steady_clock::now();
     // Exit codes are the recorded call's to judge; some children answer by them.
     run_child(start.argv, options);
+    if (times)
+      (*times)[i].push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+              .count());
   }
+}
+
+}  // namespace
+
+void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir) {
+  replay_round(starts, dir, nullptr);
+}
+
+void report_child_times(const std::string& title, const std::vector<GitRecorder::Start>& starts,
+                        const fs::path& dir, int rounds, const std::function<void()>& reset) {
+  std::vector<std::vector<double>> times(starts.size());
+  for (int r = 0; r < rounds; ++r) {
+    reset();
+    replay_round(starts, dir, &times);
+  }
+  std::fprintf(stderr, "%s: %zu children, median of %d rounds each\n", title.c_str(),
+               starts.size(), rounds);
+  double sum = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const double ms = median(times[i]);
+    sum += ms;
+    std::string args;
+    for (std::size_t a = 1; a < starts[i].argv.size(); ++a) {
+      if (args.size() > 110) {
+        args += " ...";
+        break;
+      }
+      args += (a > 1 ? " " : "") + starts[i].argv[a];
+    }
+    std::fprintf(stderr, "  %2zu %7.2f ms  git %s\n", i + 1, ms, args.c_str());
+  }
+  std::fprintf(stderr, "  sum of the medians %.2f ms\n", sum);
 }
 
 }  // namespace vnt::bench

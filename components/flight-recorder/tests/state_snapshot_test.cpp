@@ -152,9 +152,12 @@ TEST(StateSnapshot, FailedStepsAreListedUnreadAndTheCaptureStillSucceeds) {
                                                         SnapshotPart::Stash}));
 }
 
+// The configuration includes another file, so that no reading of it is kept: HEAD is then
+// Git's own answer, never the HEAD file's.
 TEST(StateSnapshot, GitsOwnAbsentHeadAnswersAreRead) {
   GitRepo repo;
   repo.commit("one", "a.txt", "a");
+  repo.git({"config", "include.path", "extra.config"});
   ScriptedGit git("rev-parse) case \"$2\" in --verify) exit 1;; esac;;\nsymbolic-ref) exit 1;;");
   const RepositoryStateSnapshot snapshot = capture(git.program(), repo.root());
   EXPECT_FALSE(snapshot.head_oid);

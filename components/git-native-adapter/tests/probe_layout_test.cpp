@@ -3,6 +3,8 @@
 
 #include "vantorel/git-native-adapter/probe.h"
 #include "vantorel/testing/fake_git.h"
+#include "vantorel/testing/scripted_git.h"
+#include "cli/cli.h"
 #include "vantorel/testing/testing.h"
 
 namespace vnt::git {
@@ -102,6 +104,66 @@ TEST(ProbeLayout, ResolveGitDirAsGitPrintsIt) {
   auto dir = resolve_git_dir({"git", repo.root() / "sub", false});
   ASSERT_OK(dir);
   EXPECT_EQ(*dir, repo.root() / ".git");
+}
+
+// A guarded run has asked Git where the repository is; both probes then answer from that
+// reading, as Git itself would answer them, without a child of their own. A folder that is
+// not a top level (a subfolder, a bare repository) is asked of Git as before.
+TEST(ProbeLayout, TheGuardsReadingAnswersWhereGitWouldSayTheSame) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a/file.txt", "x\n");
+  vnt::testing::TempDir outside;
+  const fs::path linked = outside / "linked";
+  repo.git({"worktree", "add", "-q", "-b", "side", linked.string()});
+  const fs::path through_link = outside / "link";
+  fs::create_directory_symlink(repo.root(), through_link);
+  vnt::testing::GitRepo bare({"--bare"});
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool from_reading;
+  } cases[] = {
+      {"top level", repo.root(), true},
+      {"linked worktree", linked, true},
+      {"top level through a link", through_link, true},
+      {"subfolder", repo.root() / "a", false},
+      {"bare", bare.root(), false},
+  };
+  for (const Case& c : cases) {
+    const std::string printed = repo.git({"-C", c.folder.string(), "rev-parse", "--absolute-git-dir"});
+    vnt::testing::ScriptedGit git;
+    const GitContext ctx{git.program(), c.folder, false};
+    auto guarded = run_git_checked(ctx, {"rev-parse", "HEAD"});
+    ASSERT_OK(guarded);
+    git.clear_calls();
+    auto dir = resolve_git_dir(ctx);
+    ASSERT_OK(dir);
+    EXPECT_EQ(dir->native() + "\n", printed) << c.name;
+    auto layout = probe_repository_layout(ctx);
+    ASSERT_OK(layout);
+    auto asked = probe_repository_layout({"git", c.folder, false});
+    ASSERT_OK(asked);
+    EXPECT_EQ(layout->git_dir, asked->git_dir) << c.name;
+    EXPECT_EQ(layout->common_dir, asked->common_dir) << c.name;
+    EXPECT_EQ(layout->top_level, asked->top_level) << c.name;
+    EXPECT_EQ(layout->is_bare, asked->is_bare) << c.name;
+    EXPECT_EQ(git.calls().empty(), c.from_reading) << c.name;
+  }
+}
+
+// What makes a folder a Git directory to Git is not in the configuration the guard watches:
+// once HEAD is gone, both probes are Git's failure, not the reading kept from before.
+TEST(ProbeLayout, AFolderGitNoLongerTakesForARepositoryIsAskedOfGit) {
+  vnt::testing::GitRepo repo;
+  repo.commit("first", "a.txt", "x\n");
+  const GitContext ctx{"git", repo.root(), false};
+  auto before = resolve_git_dir(ctx);
+  ASSERT_OK(before);
+  fs::remove(repo.root() / ".git/HEAD");
+  auto dir = resolve_git_dir(ctx);
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().code, "VNT-GIT-RUNTIME-0003");
+  EXPECT_FALSE(probe_repository_layout(ctx));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Reference list, ref-state fingerprint and reflog against real repositories.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <map>
+
 #include "commit_test_support.h"
 #include "vantorel/git-native-adapter/refs.h"
 #include "vantorel/testing/scripted_git.h"
@@ -172,6 +175,54 @@ TEST(Reflog, AFailedReadIsAnErrorAndOnlyAnUnbornHeadIsEmpty) {
   auto orphan = ops::reflog(context_for(repo), 10);
   ASSERT_OK(orphan);
   EXPECT_TRUE(orphan->empty());
+}
+
+// HEAD told from its file and a listing of the references says exactly what Git says, and
+// only where the file and the listing settle it; everything else is left for Git to answer.
+TEST(HeadFromListing, AnswersAsGitDoesOnlyWhereTheFilesSettleIt) {
+  struct Case {
+    const char* name;
+    std::function<void(GitRepo&)> shape;
+    bool told;
+  } cases[] = {
+      {"loose branch", [](GitRepo&) {}, true},
+      {"packed branch", [](GitRepo& r) { r.git({"pack-refs", "--all"}); }, true},
+      {"detached", [](GitRepo& r) { r.git({"checkout", "-q", "--detach"}); }, false},
+      {"unborn", [](GitRepo& r) { r.git({"checkout", "-q", "--orphan", "fresh"}); }, false},
+      {"branch that links to another",
+       [](GitRepo& r) {
+         r.git({"symbolic-ref", "refs/heads/alias", "refs/heads/main"});
+         r.git({"symbolic-ref", "HEAD", "refs/heads/alias"});
+       },
+       false},
+      {"loose file moved since the listing",
+       [](GitRepo& r) { r.commit("later", "b.txt", "b\n"); }, false},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    repo.commit("first", "a.txt", "a\n");
+    std::map<std::string, std::string> listed;
+    auto listing = [&] {
+      listed.clear();
+      auto refs = ops::list_ref_targets({"git", repo.root(), false});
+      ASSERT_OK(refs);
+      for (const RefTarget& ref : *refs) listed[ref.name] = ref.object_id;
+    };
+    const bool moves_after_listing = std::string(c.name).starts_with("loose file moved");
+    if (moves_after_listing) listing();
+    c.shape(repo);
+    if (!moves_after_listing) listing();
+    const GitContext ctx{"git", repo.root(), false};
+    const auto told = ops::head_from_listing(ctx, listed);
+    EXPECT_EQ(told.has_value(), c.told) << c.name;
+    if (!told) continue;
+    auto commit = ops::resolve_head(ctx);
+    auto ref = ops::head_symbolic_ref(ctx);
+    ASSERT_OK(commit);
+    ASSERT_OK(ref);
+    EXPECT_EQ(std::optional<std::string>(told->commit), *commit) << c.name;
+    EXPECT_EQ(std::optional<std::string>(told->ref), *ref) << c.name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,8 +69,8 @@ TEST(SharedReads, OneChildAnswersTheSameQuestionWithinTheScopeOnly) {
     EXPECT_EQ(first->stdout_bytes, second->stdout_bytes);
     EXPECT_THAT(first->stdout_bytes, ::testing::HasSubstr("a.txt"));
     // One after the other within the scope, and with other arguments.
-    ASSERT_TRUE(resolve_git_dir(ctx));
-    ASSERT_TRUE(resolve_git_dir(ctx));
+    ASSERT_TRUE(ops::git_common_dir_text(ctx));
+    ASSERT_TRUE(ops::git_common_dir_text(ctx));
     ASSERT_TRUE(ops::status_porcelain_v2(ctx, true));
     // write-tree writes an object of its caller's own index: never shared.
     ASSERT_TRUE(ops::write_index_snapshot_tree(ctx));
@@ -83,7 +84,7 @@ TEST(SharedReads, OneChildAnswersTheSameQuestionWithinTheScopeOnly) {
   EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(),
                        "status --porcelain=v2 --branch --untracked-files=all -z"),
             1);
-  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "rev-parse --absolute-git-dir"), 1);
+  EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "rev-parse --git-common-dir"), 1);
   EXPECT_EQ(std::count(in_scope.begin(), in_scope.end(), "write-tree"), 2);
 
   // A context copied out of the scope asks Git again: the change made since is seen.
@@ -200,6 +201,83 @@ TEST(SharedReads, RevParseAsksTheSameWithOrWithoutTheEndOfOptionsMarker) {
   EXPECT_NE(key({"rev-parse", "--end-of-options", "--verify", "HEAD"}),
             key({"rev-parse", "--verify", "HEAD"}));
   EXPECT_NE(key({"log", "--end-of-options", "HEAD"}), key({"log", "HEAD"}));
+}
+
+// A scope taken on past work that wrote nothing in the repository keeps the answers of the
+// index, HEAD and the refs while the files that tell them are unchanged, never those of the
+// working tree; once any of those files changed (the index, HEAD, the branch, the
+// configuration), nothing read before serves.
+TEST(SharedReads, AResumedScopeKeepsOnlyRepositoryAnswersAndOnlyWhileNothingChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(GitRepo&)> between;
+    bool kept;
+  } cases[] = {
+      {"nothing written", [](GitRepo&) {}, true},
+      {"a file edited", [](GitRepo& r) { r.write("a.txt", "edited again\n"); }, true},
+      {"the index written", [](GitRepo& r) { r.git({"add", "a.txt"}); }, false},
+      {"the branch moved", [](GitRepo& r) { r.git({"commit", "-q", "--allow-empty", "-m", "e"}); },
+       false},
+      {"HEAD switched", [](GitRepo& r) { r.git({"checkout", "-q", "-b", "other"}); }, false},
+      {"the configuration written", [](GitRepo& r) { r.git({"config", "vnt.note", "x"}); }, false},
+      {"the refs packed", [](GitRepo& r) { r.git({"pack-refs", "--all"}); }, false},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    repo.commit("one", "a.txt", "a\n");
+    repo.write("a.txt", "changed\n");
+    LoggingGit git;
+    const GitContext plain{git.program(), repo.root(), false};
+    ReadSharing sharing(plain, ReadSharing::Resumable{});
+    auto head_before = ops::resolve_head(sharing.context());
+    auto unmerged_before = run_git_checked(sharing.context(), {"ls-files", "--unmerged", "-z"});
+    auto status_before = ops::status_porcelain_v2(sharing.context(), false);
+    ASSERT_OK(head_before);
+    ASSERT_OK(unmerged_before);
+    ASSERT_OK(status_before);
+    c.between(repo);
+    EXPECT_EQ(sharing.resume_after_unwritten_work(), c.kept) << c.name;
+    auto head_after = ops::resolve_head(sharing.context());
+    auto unmerged_after = run_git_checked(sharing.context(), {"ls-files", "--unmerged", "-z"});
+    auto status_after = ops::status_porcelain_v2(sharing.context(), false);
+    ASSERT_OK(head_after);
+    ASSERT_OK(unmerged_after);
+    ASSERT_OK(status_after);
+    const std::vector<std::string> starts = git.starts();
+    const long asked_twice = c.kept ? 1 : 2;
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), "rev-parse --verify --quiet HEAD"), asked_twice)
+        << c.name;
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), "ls-files --unmerged -z"), asked_twice)
+        << c.name;
+    EXPECT_EQ(std::count(starts.begin(), starts.end(),
+                         "status --porcelain=v2 --untracked-files=all -z"),
+              2)
+        << c.name;
+  }
+}
+
+// Which answers a resumed scope keeps: those that read no file of the working tree.
+TEST(SharedReads, OnlyRunsThatReadNoWorkingTreeFileCountAsRepositoryAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    bool working_tree;
+  } cases[] = {
+      {{"rev-parse", "--verify", "--quiet", "HEAD"}, false},
+      {{"symbolic-ref", "--quiet", "--short", "HEAD"}, false},
+      {{"for-each-ref", "--format=%(refname)"}, false},
+      {{"ls-files", "--unmerged", "-z"}, false},
+      {{"ls-files", "-s", "--", "-odd-name"}, false},
+      {{"-c", "core.quotePath=false", "config", "--get", "user.email"}, false},
+      {{"ls-files", "--others", "--exclude-standard", "-z"}, true},
+      {{"ls-files", "-m"}, true},
+      {{"status", "--porcelain=v2"}, true},
+      {{"diff", "--name-only"}, true},
+      {{"diff-files", "--quiet"}, true},
+      {{}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(detail::may_read_working_tree(c.args), c.working_tree)
+        << ::testing::PrintToString(c.args);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,67 @@ TEST(StatusInProgress, ReadsMarkersThenUnmergedEntries) {
   auto apply = ops::read_worktree_status(context_for(merging));
   ASSERT_OK(apply);
   EXPECT_EQ(*apply, InProgressKind::Apply);
+}
+
+// The unmerged entries come from the index file itself where it is read whole, as Git would
+// list them; an index this reader leaves to Git (split, of another version) is Git's to
+// read, and one Git refuses is Git's failure, never "nothing in progress".
+TEST(StatusInProgress, UnmergedEntriesAreReadFromAWholeIndexFileAndElseAskedOfGit) {
+  struct Case {
+    const char* name;
+    bool conflicted;
+    std::function<void(GitRepo&)> shape;
+    bool asks_git;
+    bool fails;
+  } cases[] = {
+      {"clean", false, [](GitRepo&) {}, false, false},
+      {"unmerged", true, [](GitRepo&) {}, false, false},
+      {"version 4", true, [](GitRepo& r) { r.git({"update-index", "--index-version", "4"}); }, false,
+       false},
+      {"split", false, [](GitRepo& r) { r.git({"update-index", "--split-index"}); }, true, false},
+      {"of a version Git does not read",
+       false,
+       [](GitRepo& r) {
+         std::string bytes = vnt::testing::read_file(r / ".git/index");
+         bytes[7] = 9;
+         vnt::testing::write_file(r / ".git/index", bytes);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    GitRepo repo;
+    if (c.conflicted) {
+      make_merge_conflict(repo);
+      std::filesystem::remove(repo / ".git/MERGE_HEAD");
+    } else {
+      repo.commit("base", "f.txt", "base\n");
+    }
+    c.shape(repo);
+    RecordingGit git;
+    auto kind = ops::read_worktree_status(git.context(repo.root()));
+    auto paths = ops::unmerged_paths(git.context(repo.root()));
+    EXPECT_EQ(!git.runs("ls-files").empty(), c.asks_git) << c.name;
+    if (c.fails) {
+      EXPECT_FALSE(kind) << c.name;
+      EXPECT_FALSE(paths) << c.name;
+      continue;
+    }
+    ASSERT_OK(kind);
+    ASSERT_OK(paths);
+    EXPECT_EQ(*kind, c.conflicted ? std::optional(InProgressKind::Apply) : std::nullopt) << c.name;
+    // Git's own listing: one record per stage, "<mode> <id> <stage>\t<path>".
+    std::vector<std::string> listed;
+    const std::string out = repo.git({"ls-files", "--unmerged", "-z"});
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = out.find('\0', at);
+      const std::string record = out.substr(at, end - at);
+      const std::string path = record.substr(record.find('\t') + 1);
+      if (listed.empty() || listed.back() != path) listed.push_back(path);
+      at = end + 1;
+    }
+    EXPECT_EQ(*paths, listed) << c.name;
+    EXPECT_EQ(paths->empty(), !c.conflicted) << c.name;
+  }
 }
 
 TEST(StatusInProgress, AStoppedRebaseCanBeSkipped) {

@@ -675,7 +675,10 @@ TEST_F(ExecuteOperation, AFetchBesideAStoppedMergeSucceeds) {
 
 // A state snapshot that fails leaves the flight event without its state hash; the log says
 // so. (Staging asks Git nothing that needs the Git folder's name, so the stage itself runs.)
+// The configuration includes another file, so that no reading of it is kept and the Git
+// folder's name is Git's own answer.
 TEST_F(ExecuteOperation, AFailedStateSnapshotIsLogged) {
+  repo_.git({"config", "include.path", "extra.config"});
   testing::ScriptedGit git({testing::answer({"rev-parse", "--absolute-git-dir"}, "", 128)});
   const git::GitContext scripted = testing::context_for(git, repo_.root());
   repo_.write("b.txt", "b\n");

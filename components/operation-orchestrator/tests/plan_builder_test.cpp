@@ -112,7 +112,10 @@ TEST_F(PlanBuilder, TwoBuildsGiveByteEqualJson) {
 
 TEST_F(PlanBuilder, AListingGitCouldNotMakeIsNoPreview) {
   // Each plan's own listing fails while every other read works: an empty answer would
-  // preview nothing to overwrite, delete or lose, an unpublished tip, and no hooks.
+  // preview nothing to overwrite, delete or lose, an unpublished tip, and no hooks. The
+  // configuration includes another file, so that no reading of it is kept and the Git
+  // folder's name is Git's own answer too.
+  repo_.git({"config", "include.path", "extra.config"});
   const auto fails = [](testing::Args args) {
     testing::ScriptedAnswer a = testing::answer(std::move(args), "", 128);
     a.stderr_text = "fatal: unable to read\n";

@@ -194,6 +194,49 @@ TEST(MovementPostconditions, PeelTagsAndShowSevenCharactersOfTheExpectedId) {
                           record("refs/tags/v1 moved to " + head.substr(0, 7), false)));
 }
 
+// Where the state after the steps lists every ref in the same scope, HEAD and the moved refs
+// are told from that listing: the records are the ones Git's own answers give, and HEAD and a
+// listed branch cost no rev-parse of their own.
+TEST(MovementPostconditions, TheRefListingTellsHeadAndMovedRefsAsRevParseWould) {
+  GitRepo repo;
+  const std::string base = repo.commit("one", "a.txt", "a\n");
+  repo.git({"tag", "-a", "-m", "v1", "v1"});
+  repo.git({"branch", "side"});
+  struct Case {
+    const char* name;
+    OperationType type;
+    std::vector<RefMovement> movements;
+    bool detached;
+  } cases[] = {
+      {"branch created", OperationType::BranchCreate, {{"refs/heads/side", std::nullopt, base}}, false},
+      {"branch not there", OperationType::BranchCreate, {{"refs/heads/gone", std::nullopt, base}}, false},
+      {"moved elsewhere", OperationType::Checkout, {{"refs/heads/side", std::nullopt, "abc"}}, false},
+      {"tag peeled", OperationType::TagCreate, {{"refs/tags/v1", std::nullopt, base}}, false},
+      {"detached", OperationType::Checkout, {{"HEAD", std::nullopt, base}}, true},
+  };
+  for (const Case& c : cases) {
+    if (c.detached) repo.git({"checkout", "-q", "--detach"});
+    testing::ScriptedGit git;
+    const git::GitContext ctx = testing::context_for(git, repo.root());
+    OperationRecord asked = operation(c.type);
+    const PostconditionOutcome by_git = validate_postconditions(ctx, asked, c.movements);
+    git.clear_calls();
+    OperationRecord told = operation(c.type);
+    const git::ReadSharing sharing(ctx);
+    const PostconditionOutcome by_listing =
+        validate_postconditions(sharing.context(), told, c.movements, /*refs_listed_beside=*/true);
+    EXPECT_EQ(by_listing, by_git) << c.name;
+    std::size_t rev_parses = 0;
+    for (const auto& call : git.calls())
+      if (!call.empty() && call[0] == "rev-parse") ++rev_parses;
+    // Only what the listing cannot settle, each once: a detached HEAD, a peeled tag, a ref
+    // not listed.
+    const bool settled = !c.detached && c.type != OperationType::TagCreate &&
+                         std::string(c.name) != "branch not there";
+    EXPECT_EQ(rev_parses, settled ? 0u : 1u) << c.name << ": " << ::testing::PrintToString(git.calls());
+  }
+}
+
 TEST(CommonPostconditions, HeadCheckWorkingTreeAndBareRepositories) {
   GitRepo unborn;
   OperationRecord fetch = operation(OperationType::Fetch);

@@ -1,7 +1,8 @@
-// How often one operation walks the working tree. A whole status examines every file of the
-// tree; everything one operation needs to know of the index and the working files before its
-// step (the plan, its preconditions, the state hash) and after it (the postconditions, the
-// state hash) is one reading of each moment.
+// How often one operation walks the working tree, and which Git children it starts. A whole
+// status examines every file of the tree; everything one operation needs to know of the index
+// and the working files before its step (the plan, its preconditions, the state hash) and
+// after it (the postconditions, the state hash) is one reading of each moment, and a plan made
+// under the execution's own lease is that moment's reading for the re-check too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,14 +26,26 @@ std::size_t walks(const std::vector<std::vector<std::string>>& calls) {
   return n;
 }
 
+// The calls before the first one that starts with `step`.
+std::vector<std::vector<std::string>> before(const std::vector<std::vector<std::string>>& calls,
+                                             std::string_view step) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& call : calls) {
+    if (!call.empty() && call[0] == step) break;
+    out.push_back(call);
+  }
+  return out;
+}
+
 TEST(StatusWalks, StagingOnePathRunInOneCallWalksTheTreeOnceBeforeItsStepAndOnceAfter) {
   struct Case {
     const char* name;
     OperationType type;
     bool staged_before;
+    const char* step;
   } cases[] = {
-      {"stage", OperationType::Stage, false},
-      {"unstage", OperationType::Unstage, true},
+      {"stage", OperationType::Stage, false, "add"},
+      {"unstage", OperationType::Unstage, true, "reset"},
   };
   for (const Case& c : cases) {
     GitRepo repo;
@@ -50,7 +63,20 @@ TEST(StatusWalks, StagingOnePathRunInOneCallWalksTheTreeOnceBeforeItsStepAndOnce
     auto executed = backend.orchestrator->execute_direct_operation(ctx, kRepo, request);
     ASSERT_OK(executed);
     EXPECT_EQ(executed->status, OperationStatus::Succeeded) << c.name;
-    EXPECT_EQ(walks(git.calls()), 2u) << c.name;
+    const auto calls = git.calls();
+    EXPECT_EQ(walks(calls), 2u) << c.name;
+    // The plan's question (the branch HEAD names; the unmerged entries come from the index
+    // file, and no policy hook is installed to ask for the branch's upstream), the state
+    // before (the refs, which with the HEAD file tell where HEAD points, and the status), the
+    // Git version, the step, and the state after (the refs, HEAD told by them again, and the
+    // status): nothing asked twice at one moment.
+    EXPECT_EQ(calls.size(), 7u) << c.name << ": " << ::testing::PrintToString(calls);
+    const auto first_moment = before(calls, c.step);
+    for (std::size_t i = 0; i < first_moment.size(); ++i)
+      for (std::size_t j = i + 1; j < first_moment.size(); ++j)
+        EXPECT_NE(first_moment[i], first_moment[j])
+            << c.name << ": asked twice before the step: "
+            << ::testing::PrintToString(first_moment[i]);
     for (const ValidationResult& result : executed->validation_results)
       EXPECT_TRUE(result.passed) << c.name << ": " << result.description;
     const std::string listed = repo.git({"diff", "--cached", "--name-only"});

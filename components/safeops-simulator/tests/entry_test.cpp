@@ -60,6 +60,8 @@ TEST_F(Entry, UnmergedEntriesWithoutMarkersCountAsInProgress) {
   EXPECT_EQ(preview->simulation_limitations, kInProgress);
   expect_untouched();
 
+  // A split index is Git's to read: a listing Git could not make is the error.
+  repo_.git({"update-index", "--split-index"});
   vnt::testing::ScriptedGit git({{{"ls-files", "--unmerged", "-z"}, "", 0, "fatal: index\n", 128}});
   auto r = request(OperationType::Merge, {{"ref", "topic"}});
   r.repository.git_executable = git.program();

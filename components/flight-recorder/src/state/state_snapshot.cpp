@@ -27,6 +27,18 @@ void read_head(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
   snapshot.head_ref = std::move(*ref);
 }
 
+// HEAD from the HEAD file where the refs just listed hold its answer, else asked of Git.
+void read_head_after(const git::GitContext& ctx, const RepositoryStateSnapshot& refs,
+                     RepositoryStateSnapshot& snapshot) {
+  if (refs.was_read(SnapshotPart::Refs))
+    if (auto told = git::ops::head_from_listing(ctx, refs.refs)) {
+      snapshot.head_oid = std::move(told->commit);
+      snapshot.head_ref = std::move(told->ref);
+      return;
+    }
+  read_head(ctx, snapshot);
+}
+
 void read_refs(const git::GitContext& ctx, RepositoryStateSnapshot& snapshot) {
   auto listed = git::ops::list_ref_targets(ctx);
   if (!listed) return snapshot.unread.push_back(SnapshotPart::Refs);
@@ -168,7 +180,6 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
   // sum. Each fills a part of its own.
   // The status is by far the slowest: it is queued first, so that a worker takes it at once.
   auto status_read = tasks::side_by_side([&ctx] { return git::ops::status_porcelain_v2(ctx, false); });
-  auto head_read = start_read(ctx, read_head);
   // The stash is the reflog of "refs/stash": without that ref, which the listing of every
   // ref names when it exists, Git lists no stash at all, so it is asked only then.
   auto refs_read = start_read(ctx, [](const git::GitContext& c, RepositoryStateSnapshot& part) {
@@ -178,8 +189,10 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
   });
   auto worktrees_read = start_read(ctx, read_worktrees);
   Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
-  RepositoryStateSnapshot head = head_read.get();
   RepositoryStateSnapshot refs = refs_read.get();
+  // Where HEAD points is read once the references are listed, which mostly answer it.
+  RepositoryStateSnapshot head;
+  read_head_after(ctx, refs, head);
   RepositoryStateSnapshot worktrees = worktrees_read.get();
   Result<git::GitOutput> status = status_read.get();
   if (!git_dir) return std::move(git_dir).error();
@@ -212,11 +225,11 @@ Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture(const git::GitC
 
 Result<RepositoryStateSnapshot> RepositoryStateSnapshot::capture_references(
     const git::GitContext& ctx) {
-  auto head_read = start_read(ctx, read_head);
   auto refs_read = start_read(ctx, read_refs);
   Result<std::filesystem::path> git_dir = git::resolve_git_dir(ctx);
-  RepositoryStateSnapshot head = head_read.get();
   RepositoryStateSnapshot snapshot = refs_read.get();
+  RepositoryStateSnapshot head;
+  read_head_after(ctx, snapshot, head);
   if (!git_dir) return std::move(git_dir).error();
   snapshot.head_oid = std::move(head.head_oid);
   snapshot.head_ref = std::move(head.head_ref);

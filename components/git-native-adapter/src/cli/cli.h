@@ -88,6 +88,9 @@ namespace detail {
 // Whether a run may share its child inside a ReadSharing scope: a read-only subcommand that
 // writes no object, its output kept whole.
 bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options);
+// Whether a run's answer may depend on a file of the working tree (the status, a diff of
+// the working files); true for whatever is not known to read only the repository.
+bool may_read_working_tree(const std::vector<std::string>& args);
 // Everything that decides what the run answers, as one text.
 std::string shared_read_key(const GitContext& ctx, const std::vector<std::string>& args,
                             const RunOptions& options);

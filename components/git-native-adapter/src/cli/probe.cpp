@@ -8,6 +8,7 @@
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
+#include "cli/repo_config_guard.h"
 
 namespace vnt::git {
 namespace {
@@ -90,6 +91,14 @@ std::optional<std::vector<std::string>> working_tree_answers(const GitContext& c
 }  // namespace
 
 Result<RepositoryLayout> probe_repository_layout(const GitContext& ctx) {
+  // A run that is guarded anyway has asked Git this already.
+  if (std::optional<KeptFolders> kept = kept_top_level_folders(ctx, "git rev-parse")) {
+    RepositoryLayout layout;
+    layout.git_dir = canonical_or_same(kept->git_dir);
+    layout.common_dir = canonical_or_same(kept->common_dir);
+    layout.top_level = canonical_or_same(kept->top_level);
+    return layout;
+  }
   if (const auto answers = working_tree_answers(ctx)) {
     RepositoryLayout layout;
     std::filesystem::path common((*answers)[1]);
@@ -121,6 +130,10 @@ Result<std::string> show_toplevel(const GitContext& ctx) {
 }
 
 Result<std::filesystem::path> resolve_git_dir(const GitContext& ctx) {
+  // The guard asked Git the same ("--path-format=absolute --git-dir" prints the real path
+  // "--absolute-git-dir" does) for every guarded run of this context.
+  if (std::optional<KeptFolders> kept = kept_top_level_folders(ctx, "git rev-parse --absolute-git-dir"))
+    return std::move(kept->git_dir);
   VNT_TRY(std::string git_dir, rev_parse(ctx, "--absolute-git-dir"));
   return std::filesystem::path(git_dir);
 }

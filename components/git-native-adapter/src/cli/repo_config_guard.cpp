@@ -1,24 +1,30 @@
 #include "repo_config_guard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "child.h"
 #include "config_files.h"
+#include "file_stamp.h"
 #include "command.h"
 #include "pump.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-domain/git-domain.h"
 #include "cli/cli.h"
 #include "vantorel/git-native-adapter/redact.h"
+#include "vantorel/git-native-adapter/worktrees.h"
 
 namespace vnt::git {
 namespace {
@@ -43,29 +49,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLfsComma
     {"process", "git-lfs filter-process"},
     {"process", "git-lfs filter-process --skip"},
 }};
-
-struct FileStamp {
-  std::string path;
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  int64_t mtime_ns = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp stamp_of(std::string path) {
-  FileStamp s;
-  s.path = std::move(path);
-  struct stat st{};
-  if (::stat(s.path.c_str(), &st) != 0) return s;
-  s.exists = true;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  s.size = st.st_size;
-  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return s;
-}
 
 struct CacheEntry {
   std::vector<FileStamp> stamps;
@@ -563,12 +546,6 @@ class ConfigurationReader {
   const GuardedRun& run_;
 };
 
-bool still_current(const std::vector<FileStamp>& stamps) {
-  for (const FileStamp& s : stamps)
-    if (!(stamp_of(s.path) == s)) return false;
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -689,6 +666,66 @@ std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_v
   const GuardedRun run{command_text, deadline_from_now(deadline), whole_seconds(deadline)};
   Result<std::optional<KeptReading>> kept = kept_reading(ctx, run);
   return kept ? std::move(*kept) : std::nullopt;
+}
+
+namespace {
+
+// Git's own test that a folder is still a Git directory (setup.c, is_git_directory): HEAD a
+// link into refs/ or a file naming a ref under refs/ or holding an object id, and the common
+// folder's objects/ and refs/ open to a search. The guard's stamps see the configuration
+// change, not these: a HEAD removed makes the folder no repository to Git.
+bool valid_head(const fs::path& head) {
+  struct stat st{};
+  if (::lstat(head.c_str(), &st) != 0) return false;
+  std::array<char, 256> buffer{};
+  if (S_ISLNK(st.st_mode)) {
+    const ssize_t n = ::readlink(head.c_str(), buffer.data(), buffer.size() - 1);
+    return n >= 5 && std::string_view(buffer.data(), 5) == "refs/";
+  }
+  const int fd = ::open(head.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t n = 0;
+  std::size_t got = 0;
+  while (got < buffer.size() - 1 &&
+         (n = ::read(fd, buffer.data() + got, buffer.size() - 1 - got)) > 0)
+    got += static_cast<std::size_t>(n);
+  ::close(fd);
+  if (n < 0) return false;
+  std::string_view text(buffer.data(), got);
+  if (text.starts_with("ref:")) {
+    text.remove_prefix(4);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+      text.remove_prefix(1);
+    if (text.starts_with("refs/")) return true;
+  }
+  // A detached HEAD: an object id of the default length at the start.
+  if (text.size() < 40) return false;
+  return std::all_of(text.begin(), text.begin() + 40,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool still_a_git_directory(const fs::path& git_dir, const fs::path& common_dir) {
+  return valid_head(git_dir / "HEAD") && ::access((common_dir / "objects").c_str(), X_OK) == 0 &&
+         ::access((common_dir / "refs").c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<KeptFolders> kept_top_level_folders(const GitContext& ctx,
+                                                  std::string_view command_text) {
+  std::optional<KeptReading> kept = kept_reading_for(ctx, command_text);
+  if (!kept || !kept->top_level || !kept->git_dir.is_absolute() || !kept->common_dir.is_absolute())
+    return std::nullopt;
+  auto canonical_or_same = [](const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    return ec ? path : canonical;
+  };
+  if (!paths_equal(canonical_or_same(ctx.working_dir), canonical_or_same(*kept->top_level)) ||
+      !still_a_git_directory(kept->git_dir, kept->common_dir))
+    return std::nullopt;
+  return KeptFolders{std::move(kept->git_dir), std::move(kept->common_dir),
+                     std::move(*kept->top_level)};
 }
 
 }  // namespace vnt::git

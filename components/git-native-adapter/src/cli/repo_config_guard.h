@@ -71,6 +71,19 @@ Result<std::optional<KeptReading>> kept_reading(const GitContext& ctx, const Gua
 // had, so that Git answers the question itself, failures included.
 std::optional<KeptReading> kept_reading_for(const GitContext& ctx, std::string_view command_text);
 
+// The folders of kept_reading_for where `ctx` is the top level of a working tree: Git then
+// settles in the top level's ".git" and looks no further, and the guard reads again once
+// that changes (the configuration file it names is another), so these are the folders a
+// plain run of `ctx` would find. The Git directories are absolute, as Git printed them.
+// Nothing otherwise (a bare repository, a subfolder, a reading not kept).
+struct KeptFolders {
+  std::filesystem::path git_dir;
+  std::filesystem::path common_dir;
+  std::filesystem::path top_level;
+};
+std::optional<KeptFolders> kept_top_level_folders(const GitContext& ctx,
+                                                  std::string_view command_text);
+
 // For a run the guard does not read for (one that starts the repository's programs anyway):
 // refuses it with the guard's VNT-GIT-RUNTIME-0003 where a configuration file Git would open
 // first is one Git would wait on or could not read (see irregular_configuration_file), so

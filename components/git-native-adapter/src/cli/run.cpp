@@ -171,7 +171,7 @@ Result<GitOutput> run_git_alone(const GitContext& ctx, const std::vector<std::st
 Result<GitOutput> run_git(const GitContext& ctx, const std::vector<std::string>& args,
                           const RunOptions& options) {
   if (ctx.shared_reads && detail::is_shareable_read(args, options))
-    return ctx.shared_reads->share(detail::shared_read_key(ctx, args, options),
+    return ctx.shared_reads->share(detail::shared_read_key(ctx, args, options), args,
                                    [&] { return run_git_alone(ctx, args, options); });
   return run_git_alone(ctx, args, options);
 }

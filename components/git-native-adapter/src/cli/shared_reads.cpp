@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "cli/cli.h"
 #include "cli/command.h"
+#include "cli/file_stamp.h"
+#include "cli/repo_config_guard.h"
 
 namespace vnt::git {
 
 struct SharedReads::Entry {
+  std::vector<std::string> args;
   std::mutex mutex;
   std::condition_variable done;
   std::optional<Result<GitOutput>> answer;
 };
 
-Result<GitOutput> SharedReads::share(const std::string& key,
+Result<GitOutput> SharedReads::share(const std::string& key, const std::vector<std::string>& args,
                                      const std::function<Result<GitOutput>()>& run) {
   std::shared_ptr<Entry> entry;
   bool first = false;
@@ -26,6 +32,7 @@ Result<GitOutput> SharedReads::share(const std::string& key,
       if (known == key) entry = value;
     if (!entry) {
       entry = std::make_shared<Entry>();
+      entry->args = args;
       entries_.emplace_back(key, entry);
       first = true;
     }
@@ -49,11 +56,81 @@ void SharedReads::close() {
   entries_.clear();
 }
 
+bool SharedReads::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+void SharedReads::keep_repository_answers() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [](const auto& entry) {
+    return detail::may_read_working_tree(entry.second->args);
+  });
+}
+
+struct ReadSharing::Noted {
+  std::vector<FileStamp> files;
+};
+
+namespace {
+
+// The files that tell which index and HEAD the repository has; nothing where its Git
+// directories are not known without asking Git.
+std::optional<std::vector<FileStamp>> index_and_head_files(const GitContext& ctx) {
+  const std::optional<KeptFolders> kept = kept_top_level_folders(ctx, "git rev-parse");
+  if (!kept) return std::nullopt;
+  std::vector<FileStamp> files = {
+      stamp_of((kept->git_dir / "index").string()),
+      stamp_of((kept->git_dir / "HEAD").string()),
+      stamp_of((kept->common_dir / "packed-refs").string()),
+      stamp_of((kept->common_dir / "config").string()),
+      stamp_of((kept->git_dir / "config.worktree").string()),
+  };
+  // The loose ref HEAD names, where it names one ("ref: refs/heads/main").
+  std::ifstream head(kept->git_dir / "HEAD", std::ios::binary);
+  std::string line;
+  std::getline(head, line, '\n');
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  constexpr std::string_view kRef = "ref: ";
+  if (line.starts_with(kRef)) {
+    const std::string target = line.substr(kRef.size());
+    if (!target.starts_with("refs/") || target.find("..") != std::string::npos) return std::nullopt;
+    files.push_back(stamp_of((kept->common_dir / target).string()));
+  }
+  return files;
+}
+
+}  // namespace
+
 ReadSharing::ReadSharing(const GitContext& ctx) : ctx_(ctx) {
+  if (ctx_.shared_reads && !ctx_.shared_reads->closed()) {
+    joined_ = true;
+    return;
+  }
   ctx_.shared_reads = std::make_shared<SharedReads>();
 }
 
-ReadSharing::~ReadSharing() { ctx_.shared_reads->close(); }
+ReadSharing::ReadSharing(const GitContext& ctx, Resumable) : ReadSharing(ctx) {
+  if (joined_) return;
+  if (auto files = index_and_head_files(ctx_)) noted_ = std::make_shared<const Noted>(Noted{std::move(*files)});
+}
+
+ReadSharing::~ReadSharing() {
+  if (!joined_) ctx_.shared_reads->close();
+}
+
+void ReadSharing::close() { ctx_.shared_reads->close(); }
+
+bool ReadSharing::resume_after_unwritten_work() {
+  if (noted_ && still_current(noted_->files)) {
+    ctx_.shared_reads->keep_repository_answers();
+    return true;
+  }
+  // Nothing read before may serve now: the scope starts over, empty.
+  ctx_.shared_reads->close();
+  ctx_.shared_reads = std::make_shared<SharedReads>();
+  return false;
+}
 
 namespace detail {
 namespace {
@@ -84,6 +161,31 @@ bool marker_changes_nothing(const std::vector<std::string>& args, std::size_t at
 }
 
 }  // namespace
+
+bool may_read_working_tree(const std::vector<std::string>& args) {
+  const std::optional<std::size_t> sub = find_subcommand_index(args);
+  if (!sub) return true;
+  const std::string& name = args[*sub];
+  // These read refs, objects, the configuration or the index's entries, never a file of the
+  // working tree.
+  static constexpr std::string_view kRepositoryOnly[] = {
+      "rev-parse", "symbolic-ref", "for-each-ref", "show-ref", "check-ref-format",
+      "cat-file",  "rev-list",     "merge-base",   "ls-tree",  "config"};
+  for (std::string_view known : kRepositoryOnly)
+    if (name == known) return false;
+  if (name != "ls-files") return true;
+  // ls-files lists the index's entries unless asked about the working tree's files.
+  static constexpr std::string_view kIndexOnly[] = {"-z",      "-u",      "--unmerged", "-s",
+                                                   "--stage", "-c",      "--cached",   "--full-name",
+                                                   "--"};
+  for (std::size_t i = *sub + 1; i < args.size(); ++i) {
+    if (args[i] == "--") break;
+    if (!args[i].starts_with('-')) continue;
+    if (std::find(std::begin(kIndexOnly), std::end(kIndexOnly), args[i]) == std::end(kIndexOnly))
+      return true;
+  }
+  return false;
+}
 
 bool is_shareable_read(const std::vector<std::string>& args, const RunOptions& options) {
   if (options.on_stdout) return false;

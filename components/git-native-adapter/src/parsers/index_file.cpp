@@ -98,7 +98,8 @@ IndexFileRead read_entries(std::string_view bytes, const IndexReadOptions& optio
   const std::size_t room = (trailer - kHeaderBytes) / fixed;
   bool sound = out.announced <= room;
   if (!sound && stop_at_fault) return out;
-  out.index.entries.reserve(std::min<std::size_t>({options.keep, out.announced, room}));
+  if (!options.only_unmerged)
+    out.index.entries.reserve(std::min<std::size_t>({options.keep, out.announced, room}));
 
   std::size_t at = kHeaderBytes;
   // Version 4 builds each name on the previous one, so that one is kept for every entry.
@@ -149,7 +150,7 @@ IndexFileRead read_entries(std::string_view bytes, const IndexReadOptions& optio
     ++out.read;
     if (stage != 0) ++out.unmerged;
     if ((flags & kAssumeValid) || more != 0) out.index.plain = false;
-    if (out.index.entries.size() < options.keep) {
+    if (out.index.entries.size() < options.keep && (!options.only_unmerged || stage != 0)) {
       ParsedIndexEntry& entry = out.index.entries.emplace_back();
       entry.path = std::string(name);
       entry.mode = be32(bytes, at + kModeOffset);
@@ -225,6 +226,18 @@ std::optional<ParsedIndex> parsed_from_listing(const std::vector<IndexEntry>& en
     }
   }
   return parsed;
+}
+
+std::optional<std::vector<std::string>> unmerged_entries_of_index_file(std::string_view bytes) {
+  for (const std::size_t id_size : {std::size_t{20}, std::size_t{32}}) {
+    IndexFileRead read = read_entries(bytes, {.id_size = id_size, .only_unmerged = true}, true);
+    if (!read.whole) continue;
+    std::vector<std::string> paths;
+    paths.reserve(read.index.entries.size());
+    for (ParsedIndexEntry& entry : read.index.entries) paths.push_back(std::move(entry.path));
+    return paths;
+  }
+  return std::nullopt;
 }
 
 IndexFileRead read_index_file(std::string_view bytes, const IndexReadOptions& options) {

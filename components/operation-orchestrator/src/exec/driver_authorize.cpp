@@ -230,7 +230,8 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                                           std::string_view repository_id,
                                           const ExecuteOperationRequest& request, bool direct,
                                           OperationRecord record, flight::OwnWorkScope& own_work,
-                                          std::optional<IndexSettle>* settle) {
+                                          std::optional<IndexSettle>* settle,
+                                          git::ReadSharing* planned_in) {
   auto terminate = [&](VntError error) {
     return terminalization_unknown_error(services, record, std::move(error));
   };
@@ -271,8 +272,15 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
 
   // The state before the steps and the rebuilt preview only read, and neither needs the
   // other: the snapshot is taken while the preview is rebuilt. Both ask Git some of the same
-  // questions at that moment (the status above all), which one child answers for both.
-  std::optional<git::ReadSharing> sharing(std::in_place, ctx);
+  // questions at that moment (the status above all), which one child answers for both; a
+  // plan made just now under this lease answers the ones it asked already, where the index
+  // and HEAD it read are still the repository's.
+  std::optional<git::ReadSharing> own_sharing;
+  git::ReadSharing* sharing = planned_in;
+  if (sharing)
+    sharing->resume_after_unwritten_work();
+  else
+    sharing = &own_sharing.emplace(ctx);
   const git::GitContext& reading = sharing->context();
   tasks::Part<Result<flight::RepositoryStateSnapshot>> before;
   if (services.flight_recorder)
@@ -302,7 +310,7 @@ Result<OperationRecord> authorize_and_run(const ExecutionServices& services,
                     snapshot.error().fmt_display(),
                 {{"operation", record.id}});
   }
-  sharing.reset();
+  sharing->close();
   if (!rebuilt) return terminate(rebuilt.error());
   if (!consulted) return terminate(consulted.error());
 
@@ -338,11 +346,16 @@ VntError consumed_operation_error(std::string_view operation_id, OperationStatus
                     json::quote(json::enum_text(status)) + "}");
 }
 
-Result<OperationRecord> execute_operation(const ExecutionServices& services,
-                                          const git::GitContext& ctx,
-                                          std::string_view repository_id,
-                                          const ExecuteOperationRequest& request, bool direct,
-                                          bool acquire_lease) {
+namespace {
+
+// `lease`: the one this call holds, taken here (`acquire_lease`) or handed over; none where
+// the caller holds it.
+Result<OperationRecord> execute_claimed(const ExecutionServices& services,
+                                        const git::GitContext& ctx,
+                                        std::string_view repository_id,
+                                        const ExecuteOperationRequest& request, bool direct,
+                                        bool acquire_lease, std::optional<RepositoryLease> lease,
+                                        git::ReadSharing* planned_in) {
   const std::string& id = request.operation_id;
   VNT_TRY(std::optional<OperationRecord> loaded, journal::get_operation(services.journal, id));
   if (!loaded) return operation_not_found_error(id);
@@ -351,7 +364,6 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
                                  std::string(repository_id));
 
   // Taken before the claim: a busy repository must not consume a confirmed plan.
-  std::optional<RepositoryLease> lease;
   if (acquire_lease) {
     VNT_TRY(RepositoryLease held, services.acquire_repository_lease(repository_id));
     lease.emplace(std::move(held));
@@ -377,7 +389,7 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
     flight::OwnWorkScope own_work(services.recorder(), ctx, std::string(repository_id),
                                   "an operation", flight::OwnWorkScope::StateBeforeFollows{});
     return authorize_and_run(services, ctx, repository_id, request, direct, std::move(record),
-                             own_work, lease ? &settle : nullptr);
+                             own_work, lease ? &settle : nullptr, planned_in);
   }();
   // This call's lease passes to what the operation, or one before it, left for later.
   if (lease && settle)
@@ -385,6 +397,26 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
   else if (lease)
     services.deferred.resume(std::move(*lease));
   return ran;
+}
+
+}  // namespace
+
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          bool acquire_lease) {
+  return execute_claimed(services, ctx, repository_id, request, direct, acquire_lease,
+                         std::nullopt, nullptr);
+}
+
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          JustPlanned planned) {
+  return execute_claimed(services, ctx, repository_id, request, direct, /*acquire_lease=*/false,
+                         std::move(planned.lease), planned.reading);
 }
 
 }  // namespace vnt::orchestrator::exec

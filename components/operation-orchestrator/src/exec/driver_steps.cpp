@@ -314,7 +314,8 @@ class StepLoop {
         capturing = tasks::side_by_side([reading = sharing.context()] {
           return flight::RepositoryStateSnapshot::capture(reading);
         });
-      outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements);
+      outcome = validate_postconditions(sharing.context(), record_, plan_.preview_movements,
+                                        /*refs_listed_beside=*/capturing.valid());
       // Journaled with the operation's last write, as the step that comes after its answer.
       if (plan_.settle && outcome.status == OperationStatus::Succeeded &&
           writes_files_and_index(record_.type))

@@ -1,5 +1,9 @@
 // After the last step: the checks every operation gets, the movements the preview promised,
 // and the status that the records add up to. Nothing here moves a ref or touches the index.
+#include <map>
+#include <optional>
+#include <string>
+
 #include "exec/postcondition_checks.h"
 #include "vantorel/base/text.h"
 #include "vantorel/git-native-adapter/git-native-adapter.h"
@@ -71,12 +75,37 @@ TreeCheck check_working_tree(const git::GitContext& ctx,
   return {"Index and worktree state parse cleanly", layout && parsed, true};
 }
 
-void check_movements(CheckRun& run) {
+using RefListing = std::map<std::string, std::string>;
+
+// Every ref with its object, where Git lists them.
+std::optional<RefListing> listed_refs(const git::GitContext& ctx) {
+  auto listed = git::ops::list_ref_targets(ctx);
+  if (!listed) return std::nullopt;
+  RefListing refs;
+  for (git::RefTarget& ref : *listed) refs.insert_or_assign(std::move(ref.name), std::move(ref.object_id));
+  return refs;
+}
+
+// HEAD's commit as rev-parse names it: from the listing where it and the HEAD file settle it.
+Result<std::optional<std::string>> read_head(const git::GitContext& ctx,
+                                             const std::optional<RefListing>& listing) {
+  if (listing)
+    if (auto told = git::ops::head_from_listing(ctx, *listing))
+      return std::optional<std::string>(std::move(told->commit));
+  return gitops::rev_parse_verify(ctx, "HEAD");
+}
+
+void check_movements(CheckRun& run, const std::optional<RefListing>& listing) {
   const bool peeled = run.operation.type == OperationType::TagCreate;
   for (const RefMovement& movement : run.preview_movements) {
     if (!movement.after) continue;
     const std::string revision = peeled ? movement.ref + "^{}" : movement.ref;
-    const std::optional<std::string> value = checks::read_value(gitops::rev_parse_verify(run.ctx, revision));
+    // A full ref name the listing holds is the object rev-parse finds first for it.
+    std::optional<std::string> value;
+    if (!peeled && listing && movement.ref.starts_with("refs/"))
+      if (const auto listed = listing->find(movement.ref); listed != listing->end())
+        value = listed->second;
+    if (!value) value = checks::read_value(gitops::rev_parse_verify(run.ctx, revision));
     const std::string verb = peeled ? "resolves to" : "moved to";
     run.add(movement.ref + " " + verb + " " + gitops::short_oid(movement.after),
             value && *value == *movement.after);
@@ -135,7 +164,8 @@ OperationStatus settle(CheckRun& run, const Result<bool>& in_progress) {
 
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
-                                             const std::vector<RefMovement>& preview_movements) {
+                                             const std::vector<RefMovement>& preview_movements,
+                                             bool refs_listed_beside) {
   // The status, the working tree's check and the question whether Git stopped half-way read
   // what no other check writes: they run beside the rest, whose records keep their order.
   const auto reading = tasks::shared_side_by_side(
@@ -144,7 +174,9 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
   auto in_progress = tasks::side_by_side([&ctx, reading] {
     return gitops::check_operation_in_progress(ctx, reading.get());
   });
-  const auto head = gitops::rev_parse_verify(ctx, "HEAD");
+  const std::optional<RefListing> listing =
+      refs_listed_beside ? listed_refs(ctx) : std::optional<RefListing>();
+  const auto head = read_head(ctx, listing);
   CheckRun run{ctx, operation, preview_movements, checks::read_value(head), reading, {}};
   // Git failing to read HEAD is a finding of its own, whatever the type's checks say.
   if (!head)
@@ -155,7 +187,7 @@ PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
   // record keeps its place after HEAD's.
   const std::size_t tree_at = run.results.size();
   checks::check_group(run);
-  check_movements(run);
+  check_movements(run, listing);
   TreeCheck checked = tree.get();
   if (checked.counts && !checked.passed) run.failed = true;
   run.results.insert(run.results.begin() + static_cast<std::ptrdiff_t>(tree_at),

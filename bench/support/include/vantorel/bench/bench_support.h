@@ -148,4 +148,10 @@ class GitRecorder {
 // does the work it did when recorded. Output is drained and dropped.
 void replay(const std::vector<GitRecorder::Start>& starts, const fs::path& dir);
 
+// Where a call's time goes, child by child: replays `starts` in `dir` `rounds` times, with
+// `reset` before each round, and prints to standard error each child's median time on the
+// wall clock, its arguments and the sum of the medians, under `title`.
+void report_child_times(const std::string& title, const std::vector<GitRecorder::Start>& starts,
+                        const fs::path& dir, int rounds, const std::function<void()>& reset);
+
 }  // namespace vnt::bench

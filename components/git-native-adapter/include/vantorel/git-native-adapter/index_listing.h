@@ -68,6 +68,8 @@ struct IndexReadOptions {
   std::size_t id_size = 20;
   std::size_t keep = SIZE_MAX;
   bool check_checksum = false;
+  // Only unmerged entries (of a stage other than 0) become records.
+  bool only_unmerged = false;
 };
 
 // An index file read as far as its bytes allow, for a caller that must say what a damaged
@@ -96,6 +98,12 @@ IndexFileRead read_index_file(std::string_view bytes, const IndexReadOptions& op
 // another version, a split or sparse index, or bytes that do not hold together (a cut file,
 // an entry count the entries do not match): the caller asks Git, which reads or refuses it.
 std::optional<ParsedIndex> parse_index_file(std::string_view bytes);
+
+// The paths of the unmerged entries (of a stage other than 0) of the index whose bytes are
+// `bytes`, one per entry in index order as `ls-files --unmerged` lists them, where
+// parse_index_file would read it whole. Like Git's own reads (only fsck compares it), the
+// closing checksum is not compared. None otherwise: Git reads it, or refuses it.
+std::optional<std::vector<std::string>> unmerged_entries_of_index_file(std::string_view bytes);
 
 namespace ops {
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,6 +148,19 @@ Result<std::optional<std::string>> resolve_head(const GitContext& ctx);
 // The full name of the reference HEAD points to (`symbolic-ref --quiet HEAD`); absent when
 // HEAD is detached (exit 1).
 Result<std::optional<std::string>> head_symbolic_ref(const GitContext& ctx);
+
+// What resolve_head and head_symbolic_ref would answer, told without a child from the HEAD
+// file and `listed`, a listing of every reference (list_ref_targets: name to object id) read
+// just before: HEAD is a file that names a branch the listing holds, and that branch is no
+// link to another reference (its loose file, when it has one, holds the listed id). None
+// where that cannot be told so (a detached or unborn HEAD, a link, a Git directory not known
+// without asking Git): Git is asked then.
+struct HeadAnswers {
+  std::string commit;
+  std::string ref;
+};
+std::optional<HeadAnswers> head_from_listing(const GitContext& ctx,
+                                             const std::map<std::string, std::string>& listed);
 
 // What the reference `name` points to (`symbolic-ref --quiet <name>`), trimmed; absent where
 // Git says it is missing or no symbolic reference (exit 1).

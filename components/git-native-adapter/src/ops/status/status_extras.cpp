@@ -80,16 +80,13 @@ bool has_shallow_file(const fs::path& common_dir) {
   return fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The layout the runs' guard read, where the context is the top level: Git then settles in
-// the top level's ".git" and looks no further, and the guard reads again once that changes
-// (the configuration file it names is another). The shallow flag is read as Git reads it.
+// The layout the runs' guard read, where the context is the top level (kept_top_level_folders).
+// The shallow flag is read as Git reads it.
 std::optional<Layout> kept_layout(const GitContext& ctx) {
-  const std::optional<KeptReading> kept = guard_reading(ctx);
-  if (!kept || !kept->top_level || !kept->git_dir.is_absolute() || !kept->common_dir.is_absolute())
-    return std::nullopt;
+  const std::optional<KeptFolders> kept = kept_top_level_folders(ctx, "git config --list");
+  if (!kept) return std::nullopt;
   Layout layout;
-  layout.paths.top_level = canonical_or_same(*kept->top_level);
-  if (!paths_equal(canonical_or_same(ctx.working_dir), *layout.paths.top_level)) return std::nullopt;
+  layout.paths.top_level = canonical_or_same(kept->top_level);
   layout.paths.git_dir = canonical_or_same(kept->git_dir);
   layout.paths.common_dir = canonical_or_same(kept->common_dir);
   layout.is_shallow = has_shallow_file(layout.paths.common_dir);

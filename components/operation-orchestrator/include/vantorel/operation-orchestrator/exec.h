@@ -17,6 +17,7 @@
 #include "vantorel/git-native-adapter/git-native-adapter.h"
 #include "vantorel/operation-journal/operation-journal.h"
 #include "vantorel/operation-orchestrator/commands.h"
+#include "vantorel/operation-orchestrator/orchestrator.h"
 
 namespace vnt::checkpoint {
 class CheckpointStore;
@@ -123,6 +124,21 @@ Result<OperationRecord> execute_operation(const ExecutionServices& services,
                                           const ExecuteOperationRequest& request, bool direct,
                                           bool acquire_lease);
 
+// An operation planned just now, under the repository's lease, in `reading` (a Resumable
+// scope on the context the operation runs in): its execution is handed `lease` to hold as
+// its own (none: the caller holds one), and the re-check before the steps takes `reading`
+// on where the index and HEAD are still the ones the plan read, since only the journal was
+// written in between. The scope is closed before the first step.
+struct JustPlanned {
+  git::ReadSharing* reading = nullptr;
+  std::optional<RepositoryLease> lease;
+};
+Result<OperationRecord> execute_operation(const ExecutionServices& services,
+                                          const git::GitContext& ctx,
+                                          std::string_view repository_id,
+                                          const ExecuteOperationRequest& request, bool direct,
+                                          JustPlanned planned);
+
 // The refusal of a claimed operation before any step: "failed" with `stored_text` (the
 // error's text form when none) is journaled, then `error` is returned, or the journal's own
 // error when that write fails. No event, flight record or audit follows.
@@ -207,10 +223,13 @@ struct PostconditionOutcome {
 
 // Proves with read-only probes that the operation reached what it promised. Never fails: a
 // probe that fails makes its check fail. May set the `after` of the first affected ref of a
-// commit or amend.
+// commit or amend. `refs_listed_beside`: the state after the steps lists every ref within
+// the same scope of reads (`ctx`), so HEAD and the moved refs are told from that one listing
+// where it settles them, as rev-parse would answer them.
 PostconditionOutcome validate_postconditions(const git::GitContext& ctx,
                                              OperationRecord& operation,
-                                             const std::vector<RefMovement>& preview_movements);
+                                             const std::vector<RefMovement>& preview_movements,
+                                             bool refs_listed_beside = false);
 
 // ---------------------------------------------------------------------------------------
 // Endings that need particular care, and the two services every ending uses. Each takes the
