@@ -5,7 +5,10 @@
 // most 60 ms in all. Both sides run in every iteration; the file is put back outside the
 // timing (unstaged before a stage, staged before an unstage) by bare Git. The repository's
 // index was refreshed by the user's Git a second after its checkout, as a repository in use
-// has it. Run pinned to one core (taskset); the load at the time belongs with the figures.
+// has it. BM_StageOneFileChildren and BM_UnstageOneFileChildren time each call against every
+// Git child it starts, recorded once and replayed bare, with the status walks among them
+// counted; their first run prints each child's median time, the floor the children set. Run
+// pinned to one core (taskset); the load at the time belongs with the figures.
 #include <httplib.h>
 
 #include <algorithm>

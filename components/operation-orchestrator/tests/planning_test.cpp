@@ -224,6 +224,33 @@ TEST_F(Planning, DirectExecutionBranchesWithoutTheExecutor) {
   EXPECT_EQ(done->status, OperationStatus::Succeeded);
 }
 
+// A one-call operation on a repository another operation holds is planned, journaled and
+// refused for the lease, as a confirmed plan is; once the repository is free the same request
+// runs the plan it made.
+TEST_F(Planning, DirectExecutionOnAHeldRepositoryPlansAndIsRefusedForTheLease) {
+  stage("b.txt", "b\n");
+  auto taken = orchestrator_->acquire_repository_lease("repo-a");
+  ASSERT_OK(taken);
+  std::optional<RepositoryLease> held(std::move(*taken));
+  const PlanOperationRequest request{"direct-held", "repo-a", OperationType::Unstage, "i",
+                                     ParameterMap{{"paths", R"(["b.txt"])"}}};
+  auto refused = orchestrator_->execute_direct_operation(ctx(), "repo-a", request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "VNT-OPERATION-0001");
+  auto planned = orchestrator_->find_reserved_plan("repo-a", request);
+  ASSERT_OK(planned);
+  ASSERT_TRUE(*planned);
+  auto waiting = journal::get_operation(store_, *(*planned)->operation_id);
+  ASSERT_OK(waiting);
+  EXPECT_EQ((*waiting)->status, OperationStatus::AwaitingConfirmation);
+
+  held.reset();
+  auto ran = orchestrator_->execute_direct_operation(ctx(), "repo-a", request);
+  ASSERT_OK(ran);
+  EXPECT_EQ(ran->id, *(*planned)->operation_id);
+  EXPECT_EQ(ran->status, OperationStatus::Succeeded);
+}
+
 TEST_F(Planning, PlanAndExecuteNeverLeavesAPlanWaiting) {
   stage("b.txt", "b\n");
   auto other = orchestrator_->acquire_repository_lease("repo-b");
