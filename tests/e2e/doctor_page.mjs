@@ -77,9 +77,11 @@ export function overviewScanner(page, bridge) {
     const failed = page.getByRole('alert').filter({ hasText: 'The health scan did not complete' });
     await until(async () => (await lastScan(repoId)) !== before || (await failed.count()) > 0, 'a new scan stored');
     if (await failed.count()) throw new Error(await failed.first().textContent());
-    await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
     await until(async () => (await scanButton.textContent()) === 'Run health scan' && (await scanButton.getAttribute('aria-busy')) === null,
       'the scan and its reload ended');
+    // Ended, it shows the newest report stored: the doctor's own read as it opened, which may
+    // scan too and store its report beside this one, never has the last word.
+    await hero.locator(`[data-last-scan="${await lastScan(repoId)}"]`).waitFor();
     // Busy, the button kept the focus the click gave it: a keyboard user goes on from there.
     assert.equal(await scanButton.evaluate((b) => b === document.activeElement), true, 'the focus kept on the scan button');
   };

@@ -339,7 +339,12 @@ describe("health", () => {
     expect(store.getState().healthLoadedByRepo).toEqual({ b: true, c: true });
   });
 
-  it("a change announced while a read runs reads it again after it: a count taken before an operation is not the last word", async () => {
+  // A count taken before an operation, or a report read before a scan stored its own, is not
+  // the last word.
+  it.each<[string, (store: AppDataStore, client: DataClient) => Promise<boolean> | void]>([
+    ["a change announced", (store) => store.getState().noteRepositoryChanged("a")],
+    ["a read asked for fresh (after a scan)", (store, client) => store.getState().loadHealth(client, "a", { fresh: true })],
+  ])("%s while a read runs reads it again after it", async (_name, meanwhile) => {
     const { store } = setup();
     const { client, pending } = scriptedClient();
     const first = store.getState().loadHealth(client, "a");
@@ -347,7 +352,8 @@ describe("health", () => {
     const second = store.getState().loadHealth(client, "a");
     expect(second).toBe(first);
     await flush();
-    store.getState().noteRepositoryChanged("a");
+    const third = meanwhile(store, client);
+    if (third) expect(third).toBe(first);
     await pending("getHealth")[0].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 7 } });
     expect(pending("getHealth")).toHaveLength(2);
     await pending("getHealth")[1].answer({ status: "healthy", criticalFindings: 0, safeMode: false, capsuleStatus: { count: 8 } });

@@ -136,9 +136,9 @@ try {
   await palette.waitFor({ state: 'detached' });
   await until(async () => (await tab('Overview').getAttribute('aria-selected')) === 'true', 'the doctor on the overview');
   await until(async () => (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt !== before, 'a new scan stored');
+  await until(async () => (await scanButton.textContent()) === 'Run health scan', 'the scan idle again');
   const after = (await command(bridge, 'health_last', { repoId: branches.id })).lastScanAt;
   await hero.locator(`[data-last-scan="${after}"]`).waitFor();
-  await until(async () => (await scanButton.textContent()) === 'Run health scan', 'the scan idle again');
   assert.equal((await command(bridge, 'health_last', { repoId: branches.id })).status, 'healthy');
   await hero.getByText('Healthy', { exact: true }).waitFor();
   await screenshot(page, SCENARIO, 'palette-scan');

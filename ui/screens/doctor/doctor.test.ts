@@ -254,12 +254,16 @@ describe("health scans", () => {
     const store = createScanStore();
     const { client, pending } = scriptedClient<{ runScan(id: string): Promise<HealthReport>; getHealth(id: string): Promise<HealthReport> }>();
     const reads: string[] = [];
-    const data = { loadHealth: async (_c: unknown, id: string) => { reads.push(id); await client.getHealth(id); return true; } };
+    const data = { loadHealth: async (_c: unknown, id: string, options?: { fresh?: boolean }) => {
+      reads.push(options?.fresh ? `${id}, fresh` : id);
+      await client.getHealth(id);
+      return true;
+    } };
     const done = scanAndReload(client as never, data, "r", store);
     void scanAndReload(client as never, data, "r", store);
     expect(store.getState().scanning.r).toBe(true);
     if (failure) await pending("runScan")[0].fail(failure); else await pending("runScan")[0].answer(report());
-    expect([pending("runScan").length, store.getState().scanning.r, reads]).toEqual([1, true, ["r"]]);
+    expect([pending("runScan").length, store.getState().scanning.r, reads]).toEqual([1, true, ["r, fresh"]]);
     await pending("getHealth")[0].answer(report());
     await done;
     await flush();

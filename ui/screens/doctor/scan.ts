@@ -35,6 +35,8 @@ export async function scanAndReload(client: ScanClient, data: Pick<AppDataAction
   } catch (error) {
     failure = errorText(error);
   }
-  await data.loadHealth(client, id);
+  // A read begun before the scan stored its report (the doctor's own, as it opened) would
+  // answer the report before it: the button would go idle on an older report than the scan's.
+  await data.loadHealth(client, id, { fresh: true });
   set(false, failure);
 }

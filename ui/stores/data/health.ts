@@ -42,9 +42,12 @@ export function healthConcern(ctx: SliceContext, onHealth: (client: DataClient, 
   };
 
   const actions: HealthActions = {
-    loadHealth: (client, id) => {
+    loadHealth: (client, id, options) => {
       const running = pending.get(id);
-      if (running) return running;
+      if (running) {
+        if (options?.fresh) again.add(id);
+        return running;
+      }
       const token = Symbol("health read");
       tokens.set(id, token);
       const read = (async () => {

@@ -121,7 +121,9 @@ export interface AppDataActions {
   noteRepositoryChanged(id: string): void;
   loadStatus(client: DataClient, id: string): Promise<boolean>;
   reconcileStatus(client: DataClient, id: string): Promise<void>;
-  loadHealth(client: DataClient, id: string): Promise<boolean>;
+  // `fresh`: only an answer read after this call will do (a scan has just stored its report),
+  // so a read already running is read again once it ends.
+  loadHealth(client: DataClient, id: string, options?: { fresh?: boolean }): Promise<boolean>;
   loadCachedHealth(client: DataClient, id: string): Promise<boolean>;
   loadCapsules(client: DataClient, id: string): Promise<boolean>;
   loadKeptTip(client: DataClient, id: string): Promise<KeptTip>;
