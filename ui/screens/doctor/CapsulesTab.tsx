@@ -70,7 +70,7 @@ export function CapsulesTab({ repositoryId, report }: { repositoryId: string; re
           capsules.reload();
           // The overview's figures, the tab's count and the status bar count the capsule list.
           void appDataStore.getState().loadCapsules(client, repositoryId);
-          void appDataStore.getState().loadHealth(client, repositoryId);
+          void appDataStore.getState().loadHealth(client, repositoryId, { fresh: true });
         }} />
       {restoring && (
         <CapsuleRestoreDialog capsule={restoring} repositoryId={repositoryId} onClose={() => setRestoring(null)}

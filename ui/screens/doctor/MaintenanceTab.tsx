@@ -35,7 +35,7 @@ export function MaintenanceTab({ repositoryId, report }: { repositoryId: string;
       setRuns((r) => ({ ...r, [task.id]: { task, record } }));
       tasks.reload();
       const data = appDataStore.getState();
-      await data.loadHealth(client, repositoryId);
+      await data.loadHealth(client, repositoryId, { fresh: true });
       await data.reconcileStatus(client, repositoryId).catch(() => undefined);
     } catch (error) {
       setErrors((e) => ({ ...e, [task.id]: errorText(error, t("doctor.surface.performance.failed")) }));

@@ -27,7 +27,7 @@ export function RepairPlansTab({ repositoryId, report }: { repositoryId: string;
     setHeld({ recipe, group, phase: { kind: "running" }, worktreeFolder });
     const phase = await runRepairPlan(client, {
       repositoryId, groupId: group.id, recipeId: recipe.id, worktreeFolder,
-      reloadHealth: () => appDataStore.getState().loadHealth(client, repositoryId),
+      reloadHealth: () => appDataStore.getState().loadHealth(client, repositoryId, { fresh: true }),
     }, t);
     setHeld((current) => (current?.recipe.id === recipe.id ? { ...current, phase } : current));
   };

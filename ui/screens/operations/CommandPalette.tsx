@@ -103,7 +103,7 @@ export function CommandPalette() {
       case "capsule":
         // Whatever the outcome, the capsules tab shows it, with the list as it now stands.
         void createCapsuleReported(client, action.repositoryId, "standard", t("palette.capsuleLabel"), t).then(() => {
-          void appDataStore.getState().loadHealth(client, action.repositoryId);
+          void appDataStore.getState().loadHealth(client, action.repositoryId, { fresh: true });
           navigationStore.getState().navigate({ mode: "doctor", repoId: action.repositoryId, doctorTab: "capsules" });
         });
         break;

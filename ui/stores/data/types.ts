@@ -121,8 +121,9 @@ export interface AppDataActions {
   noteRepositoryChanged(id: string): void;
   loadStatus(client: DataClient, id: string): Promise<boolean>;
   reconcileStatus(client: DataClient, id: string): Promise<void>;
-  // `fresh`: only an answer read after this call will do (a scan has just stored its report),
-  // so a read already running is read again once it ends.
+  // `fresh`: only an answer read after this call will do (a scan, a repair or a capsule the
+  // page just made has written the report or its counts), so a read already running is read
+  // again once it ends: its answer may predate the write, whose change event may not have come.
   loadHealth(client: DataClient, id: string, options?: { fresh?: boolean }): Promise<boolean>;
   loadCachedHealth(client: DataClient, id: string): Promise<boolean>;
   loadCapsules(client: DataClient, id: string): Promise<boolean>;
