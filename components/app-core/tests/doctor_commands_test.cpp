@@ -1,12 +1,17 @@
 // The doctor methods' own steps on a real app.db: what needs no Git, which check comes first,
-// and the path redaction set of an export.
+// one scan of a repository at a time, and the path redaction set of an export.
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app_core_fixture.h"
 #include "vantorel/app-core/doctor.h"
+#include "vantorel/app-core/repositories.h"
 #include "vantorel/repo-discovery/repo-discovery.h"
 #include "vantorel/testing/scoped_env.h"
 
@@ -16,7 +21,11 @@ namespace {
 using testing::AppCoreTest;
 using testing::outcome;
 
+using ::vnt::testing::GitRepo;
 using ::vnt::testing::ScopedEnv;
+using ::vnt::testing::TempDir;
+using ::vnt::testing::write_file;
+namespace fs = std::filesystem;
 
 class DoctorCommandsTest : public AppCoreTest {
  protected:
@@ -71,6 +80,44 @@ TEST_F(DoctorCommandsTest, WithoutGitTheStoredRowsAndTheCatalogueRecipesStillAns
   EXPECT_EQ(outcome(core_->doctor().repair_recipe(std::nullopt, "Stale-lock-quarantine")),
             "VNT-OPERATION-0002: unknown repair recipe \"Stale-lock-quarantine\"");
   EXPECT_TRUE(sink_->events().empty());
+}
+
+// A read that finds no report while a deep scan runs waits for it and answers its report: a
+// quick scan of its own, stored after the deep one in the same second, stood as the newest
+// report without the deep checks.
+TEST_F(DoctorCommandsTest, AReadDuringAScanWaitsForItAndAnswersItsReport) {
+  // Git itself, except that a deep scan's fsck waits until the test lets it go on.
+  TempDir bin;
+  const fs::path wrapper = bin / "git";
+  const std::string started = (bin / "started").string(), go = (bin / "go").string();
+  write_file(wrapper, "#!/bin/sh\nfor a in \"$@\"; do if [ \"$a\" = fsck ]; then : > '" + started +
+                          "'; i=0; while [ ! -e '" + go + "' ] && [ $i -lt 1200 ]; do sleep 0.05; "
+                          "i=$((i+1)); done; fi; done\nexec /usr/bin/git \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  GitRepo repo;
+  repo.commit("first", "a.txt", "a\n");
+  start(system_git("/usr/bin/git"));
+  auto added = core_->repositories().catalogue_add(repo.root().string());
+  ASSERT_EQ(outcome(added), "ok");
+  start(system_git(wrapper));
+  const std::string id = added->id;
+
+  auto deep = std::async(std::launch::async, [&] { return core_->doctor().doctor_scan(id, true); });
+  for (int i = 0; i < 1200 && !fs::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(started)) << "the deep scan never reached its fsck";
+  auto read = std::async(std::launch::async, [&] { return core_->doctor().health_get(id); });
+  // Time for the read to find no report; it answers, or waits for the scan, either way.
+  (void)read.wait_for(std::chrono::seconds(1));
+  write_file(go, "");
+
+  auto scanned = deep.get();
+  auto answered = read.get();
+  ASSERT_EQ(outcome(scanned), "ok");
+  ASSERT_EQ(outcome(answered), "ok");
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM doctor_scans"), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(repair_engine::health_report_json(*answered),
+            repair_engine::health_report_json(*scanned));
 }
 
 TEST_F(DoctorCommandsTest, TheRedactionSetListsTheCatalogueAndAUsableHome) {

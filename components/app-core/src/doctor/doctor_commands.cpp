@@ -56,7 +56,12 @@ Result<repair_engine::HealthReport> Doctor::health_get(std::string_view reposito
   VNT_TRY(auto stored, health_last(repository_id));
   if (stored && !outdated_by_timeline(flight_recorder_, repository_id, *stored))
     return std::move(*stored);
-  return doctor_scan(repository_id, false);
+  const std::unique_lock<std::mutex> held = lock_scans(repository_id);
+  // A scan that ended while this waited may have stored a report that is current.
+  VNT_TRY(auto scanned, health_last(repository_id));
+  if (scanned && !outdated_by_timeline(flight_recorder_, repository_id, *scanned))
+    return std::move(*scanned);
+  return scan_locked(repository_id, false);
 }
 
 Result<std::optional<repair_engine::HealthReport>> Doctor::health_last(
@@ -66,6 +71,24 @@ Result<std::optional<repair_engine::HealthReport>> Doctor::health_last(
 }
 
 Result<repair_engine::HealthReport> Doctor::doctor_scan(std::string_view repository_id,
+                                                        bool deep) const {
+  const std::unique_lock<std::mutex> held = lock_scans(repository_id);
+  return scan_locked(repository_id, deep);
+}
+
+std::unique_lock<std::mutex> Doctor::lock_scans(std::string_view repository_id) const {
+  std::mutex* lock = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(scan_locks_mutex_);
+    auto found = scan_locks_.find(repository_id);
+    if (found == scan_locks_.end())
+      found = scan_locks_.emplace(std::string(repository_id), std::make_unique<std::mutex>()).first;
+    lock = found->second.get();
+  }
+  return std::unique_lock<std::mutex>(*lock);
+}
+
+Result<repair_engine::HealthReport> Doctor::scan_locked(std::string_view repository_id,
                                                         bool deep) const {
   VNT_TRY(ResolvedRepository resolved, resolve_repository(repository_id));
   // The scan reads the recorder's timeline (the branch deletions it recorded): a reference

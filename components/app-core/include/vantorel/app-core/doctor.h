@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +46,14 @@ class Doctor : Room {
   explicit Doctor(const AppCore& core);
 
   // The newest stored report however old; for a repository never scanned, a quick scan
-  // exactly as doctor_scan makes it (stored, so the next call does not scan).
+  // exactly as doctor_scan makes it (stored, so the next call does not scan). A scan of the
+  // repository under way is waited for, and its report answers when it is current.
   Result<repair_engine::HealthReport> health_get(std::string_view repository_id) const;
   // The newest stored report, none when never scanned; never scans, needs no Git.
   Result<std::optional<repair_engine::HealthReport>> health_last(
       std::string_view repository_id) const;
-  // Scans the resolved repository (deep checks when asked) and stores the scan.
+  // Scans the resolved repository (deep checks when asked) and stores the scan, after any
+  // other scan of it has ended.
   Result<repair_engine::HealthReport> doctor_scan(std::string_view repository_id, bool deep) const;
   // The stored findings, most severe first; [] when never scanned.
   Result<std::vector<repair_engine::DoctorFinding>> doctor_findings(
@@ -96,6 +101,11 @@ class Doctor : Room {
   Result<SupportBundle> support_bundle_generate(bool redact_paths) const;
 
  private:
+  // The repository's scan lock, which the caller holds while it lives.
+  std::unique_lock<std::mutex> lock_scans(std::string_view repository_id) const;
+  // doctor_scan's work, its caller holding the repository's scan lock.
+  Result<repair_engine::HealthReport> scan_locked(std::string_view repository_id, bool deep) const;
+
   const store::AppStore& store_;
   const std::filesystem::path& app_db_path_;
   const std::optional<SelectedGitRuntime>& selected_git_runtime_;
@@ -105,6 +115,12 @@ class Doctor : Room {
   std::shared_ptr<CoreEventSink> event_sink_;
   // What the scans' reconciliation of the references last saw.
   std::shared_ptr<StatusRefreshMemo> status_refresh_memo_;
+  // One scan of a repository at a time. Reports are ordered by the second their scan began,
+  // then by when they were stored: a quick scan begun in the same second as a deep one and
+  // ended after it stood as the newest report without the deep checks, and reads that found
+  // no report each scanned. One lock per repository scanned, kept for the core's life.
+  mutable std::mutex scan_locks_mutex_;
+  mutable std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> scan_locks_;
 };
 
 }  // namespace vnt::core
